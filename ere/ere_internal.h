@@ -1,0 +1,271 @@
+// ere_internal.h: the records and functions that the stages of the ere library
+// share: the parse tree (MATCH), the automaton (FSM, STATE, EDGE), the compiled
+// pattern (ERE), the walk's context, and one prototype block per stage.
+// Nothing here is part of the public interface (ere.h).
+//
+// Invariants a reader must keep:
+//  - null_match is the one MATCH_EMPTY node; it is shared, never written, never freed.
+//  - The string and class edges of an automaton point into the parse tree they were
+//    built from; the tree outlives every automaton built from it.
+//  - Edge lists run from the most recently stored edge to the oldest; slot numbers are
+//    handed out for every request, stored or not (n_edges counts requests).
+//  - Every gate of the walked automaton is null between match operations.
+#ifndef ERE_INTERNAL_H
+#define ERE_INTERNAL_H
+
+#include <cstddef>
+
+#include "ere.h"
+
+// ---- Error codes (the message table is in errors.cpp) -----------------------------
+
+enum ERE_ERROR_CODE {
+    ERE_OK = 0,
+    ERE_ERR_NOMEM = 1,                 // "out of memory"
+    ERE_ERR_UNFINISHED_SUB = 2,        // "unfinished sub-expression"
+    ERE_ERR_RANGE_START = 3,           // "unexpected range specifier '-'"
+    ERE_ERR_RANGE_END = 4,             // "unfinished range specification"
+    ERE_ERR_UNFINISHED_CCLASS = 5,     // "unfinished character class"
+    ERE_ERR_BRACKET = 6,               // "unexpected ']'"
+    ERE_ERR_PAREN = 7,                 // "unexpected ')'"
+    ERE_ERR_QUERY = 8,                 // "unexpected '?'"
+    ERE_ERR_PLUS = 9,                  // "unexpected '+'"
+    ERE_ERR_STAR = 10,                 // "unexpected '*'"
+    ERE_ERR_BRACE_OPEN = 11,           // "unexpected '{'"
+    ERE_ERR_BRACE_CLOSE = 12,          // "unexpected '}'"
+    ERE_ERR_REPEAT_MIN = 13,           // "bad minimum in counted repetition"
+    ERE_ERR_REPEAT_MAX = 14,           // "bad maximum in counted repetition"
+    ERE_ERR_REPEAT_UNFINISHED = 15,    // "unfinished counted repetition"
+    ERE_ERR_REPEAT_BAD = 16,           // "bad counted repetition"
+    ERE_ERR_TOO_MANY_SUBS = 17,        // "too many sub-expressions"
+    ERE_ERR_TOO_COMPLEX = 18,          // "too complex"
+    ERE_ERR_COLLATING = 19,            // "POSIX collating symbols not supported"
+    ERE_ERR_EQUIVALENCE = 20,          // "POSIX equivalence classes not supported"
+    ERE_ERR_POSIX_CLASS = 21,          // "bad POSIX character class"
+    ERE_ERR_SUBS_BACKSLASH = 22,       // "bad '\\' in substitution string"
+    ERE_ERR_SUBS_BACKREF = 23,         // "bad backreference in substitution string"
+    ERE_ERR_SUBS_TOO_LONG = 24,        // "substituted string is too long"
+    ERE_ERR_EBCDIC = 25,               // "bad EBCDIC character class range" (never reported)
+    ERE_N_ERRORS                       // size of the message table
+};
+
+// ---- Allocation (alloc.cpp) ------------------------------------------------------
+// Every heap block of the library comes from ere_malloc and goes back through ere_free,
+// so that tests can make any chosen allocation fail.
+
+void *ere_malloc(size_t size);
+void ere_free(void *block);
+
+// Test-only: make the allocation with the given 0-based number, counted from this call,
+// fail (and every one after it succeed); a negative number turns injection off.
+void ere_testing_fail_allocation(long number);
+// Test-only: allocations made since the last ere_testing_fail_allocation call.
+long ere_testing_allocation_count(void);
+
+// ---- Parse tree (parse.cpp, tree.cpp) ----------------------------------------------
+
+enum MATCH_KIND : unsigned char {
+    MATCH_EMPTY = 0,          // nothing; only null_match has this kind
+    MATCH_CHARACTER = 1,      // a literal byte: ch
+    MATCH_NCHARACTER = 2,     // "~c", any byte but ch
+    MATCH_STRING = 3,         // a run of literal bytes: str (counted string)
+    MATCH_CCLASS = 4,         // "[...]": set (32 bytes)
+    MATCH_WORD = 5,           // "\w"
+    MATCH_NWORD = 6,          // "\W"
+    MATCH_DIGIT = 7,          // "\d"
+    MATCH_NDIGIT = 8,         // "\D"
+    MATCH_SPACE = 9,          // "\s"
+    MATCH_NSPACE = 10,        // "\S"
+    MATCH_DOT = 11,           // "."
+    MATCH_QUERY = 12,         // child "?"
+    MATCH_PLUS = 13,          // child "+"
+    MATCH_STAR = 14,          // child "*"
+    MATCH_REPEAT = 15,        // body "{min,max}", max -1 for no maximum
+    MATCH_OR = 16,            // left "|" right
+    MATCH_CAT = 17,           // left right
+    MATCH_SUB = 18,           // "(" child ")"
+    MATCH_START = 19,         // "^"
+    MATCH_END = 20,           // "$"
+    MATCH_WORD_START = 21,    // "\<"
+    MATCH_WORD_END = 22,      // "\>"
+    MATCH_NBOUNDARY = 23,     // "\B"
+    MATCH_BOUNDARY = 24,      // "\y"
+    MATCH_BACK = 25,          // "\1".."\9": index 0..8
+    MATCH_N_KINDS
+};
+
+// A counted string: byte 0 holds the length L (2 to 254), bytes 1..L the characters,
+// no terminating NUL.
+constexpr int ERE_MAX_STRING = 254;
+
+struct MATCH {
+    MATCH_KIND kind;
+    union {                    // first operand, by kind
+        int ch;                // MATCH_CHARACTER, MATCH_NCHARACTER: the byte 0..255
+        unsigned char *str;    // MATCH_STRING: owned counted string
+        unsigned char *set;    // MATCH_CCLASS: owned 32-byte set
+        MATCH *child;          // MATCH_QUERY, MATCH_PLUS, MATCH_STAR, MATCH_SUB
+        MATCH *left;           // MATCH_OR, MATCH_CAT
+        int min;               // MATCH_REPEAT
+        int index;             // MATCH_BACK
+    };
+    union {                    // second operand, by kind
+        MATCH *right;          // MATCH_OR, MATCH_CAT
+        int max;               // MATCH_REPEAT: -1 for no maximum
+    };
+    MATCH *body;               // MATCH_REPEAT only
+};
+
+extern MATCH null_match;
+
+// ---- Automaton (fsm.cpp, epsilon.cpp) -----------------------------------------------
+
+#if defined(DOS16)
+constexpr int FSM_MAX_STATES = 200;
+constexpr int FSM_MAX_EDGES = 600;
+#else
+constexpr int FSM_MAX_STATES = 500;
+constexpr int FSM_MAX_EDGES = 1500;
+#endif
+
+typedef int STATE;            // 0 .. FSM_MAX_STATES-1; -1 is no state
+
+enum EDGE_KIND : unsigned char {
+    EDGE_CHARACTER = 0,       // ch; consumes 1
+    EDGE_NCHARACTER = 1,      // ch; consumes 1
+    EDGE_STRING = 2,          // str; consumes its length
+    EDGE_DOT = 3,             // consumes 1
+    EDGE_CCLASS = 4,          // set; consumes 1
+    EDGE_WORD = 5,            // consumes 1
+    EDGE_NWORD = 6,           // consumes 1
+    EDGE_DIGIT = 7,           // consumes 1
+    EDGE_NDIGIT = 8,          // consumes 1
+    EDGE_SPACE = 9,           // consumes 1
+    EDGE_NSPACE = 10,         // consumes 1
+    EDGE_EPSILON = 11,        // consumes 0; never in an epsilon-free automaton
+    EDGE_START = 12,          // zero-width (gated), as are all kinds up to EDGE_BACK
+    EDGE_END = 13,
+    EDGE_WORD_START = 14,
+    EDGE_WORD_END = 15,
+    EDGE_NBOUNDARY = 16,
+    EDGE_BOUNDARY = 17,
+    EDGE_SUB_START = 18,
+    EDGE_SUB_END = 19,
+    EDGE_BACK = 20,           // index; consumes the length of the referenced text
+    EDGE_N_KINDS
+};
+
+struct EDGE {
+    EDGE_KIND kind;
+    union {                          // payload, by kind
+        unsigned char ch;            // EDGE_CHARACTER, EDGE_NCHARACTER
+        const unsigned char *str;    // EDGE_STRING: points into the parse tree
+        const unsigned char *set;    // EDGE_CCLASS: points into the parse tree
+        int index;                   // EDGE_BACK: 0-based sub-expression number
+    };
+    const char *gate;                // kinds 12..20 during a walk; null otherwise
+    STATE to;
+    int next;                        // slot of the next edge of the same source, -1 at end
+};
+
+enum STATE_FLAG : unsigned char {
+    STATE_FINISH = 1,      // reaching this state completes a match
+    STATE_ON_PATH = 2,     // transient cycle guard of epsilon removal
+    STATE_REACHABLE = 4,   // epsilon-free automaton: start state or target of an edge
+};
+
+struct FSM {
+    int n_states;                                  // states 0 .. n_states-1 handed out
+    int first_edge[FSM_MAX_STATES];                // slot of the first edge, -1 if none
+    unsigned char state_flags[FSM_MAX_STATES];     // STATE_FLAG bits
+    int n_edges;                                   // edge requests so far (slots used)
+    EDGE edges[FSM_MAX_EDGES];                     // a slot is written only when stored
+};
+
+// ---- The compiled pattern ------------------------------------------------------------
+
+struct FAST_ENGINE;            // the linear-time engine's data (fast engine files)
+
+struct ERE {
+    MATCH *tree;               // owned parse tree; the automaton's edges point into it
+    int min_len;               // no match spans fewer bytes
+    FSM *fsm;                  // owned epsilon-free automaton
+    STATE start;               // its start state
+    FAST_ENGINE *fast;         // owned; null when the pattern is matched by the walk only
+};
+
+// ---- Lexer (lex.cpp) -----------------------------------------------------------------
+
+int thisch(const char *p);
+const char *nextch(const char *p);
+int escaped(const char *p);
+const char *past_escaped(const char *p);
+int val_of_hex(int c);
+const char *scan_number(const char *p, int *value);
+int boring_string(const char *p);
+
+// ---- Bracket expressions (cclass.cpp) ---------------------------------------------------
+
+unsigned char *compile_cclass(const char *p, const char **end, int flags, int *error);
+int cclass_thisch(const char *p);
+const char *cclass_nextch(const char *p);
+void invert_cclass(unsigned char *set);
+int my_isalnum(int c);
+int my_isalpha(int c);
+int my_isblank(int c);
+int my_iscntrl(int c);
+int my_isdigit(int c);
+int my_islower(int c);
+int my_isprint(int c);
+int my_ispunct(int c);
+int my_isspace(int c);
+int my_isupper(int c);
+int my_isxdigit(int c);
+
+// Membership of byte c (0..255) in a 32-byte set: the most significant bit of each set
+// byte stands for the lowest of its eight values.
+inline bool cclass_has(const unsigned char *set, unsigned c) {
+    return (set[c >> 3] & (0x80u >> (c & 7))) != 0;
+}
+
+// ---- Parser (parse.cpp) ---------------------------------------------------------------
+
+MATCH *compile_match(const char *p, const char **end, int flags, int *error);
+MATCH *create_match(int *error);
+
+// ---- Tree analyses (tree.cpp) -------------------------------------------------------
+
+void delete_match(MATCH *node);
+unsigned shortest_match(const MATCH *node);
+int count_sub(const MATCH *node);
+bool got_backrefs(const MATCH *node);
+MATCH *remove_subs(MATCH *node);
+
+// ---- Automaton construction (fsm.cpp) ---------------------------------------------------
+
+FSM *create_fsm(int *error);
+STATE malloc_state(FSM *fsm);
+int malloc_edge(STATE from, const EDGE *proto, FSM *fsm);
+int make_fsm_from_match(const MATCH *node, FSM *fsm, STATE *start, STATE *finish);
+
+// ---- Epsilon removal (epsilon.cpp) ---------------------------------------------------
+
+int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
+
+// ---- The walk (walk.cpp) ---------------------------------------------------------------
+
+// The end of the longest (or, with ERE_SHORTEST, shortest) match that starts at
+// text + start and ends at or before text + end; null when there is none. subs, when
+// not null, receives the chosen path's record on a match only.
+const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end,
+                      STATE start_state, ERE_SUBS *subs);
+
+// Byte classes of the walk's tests, in the "C" locale (bytes 128..255 in none).
+inline bool ere_is_word(unsigned c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           c == '_';
+}
+inline bool ere_is_digit(unsigned c) { return c >= '0' && c <= '9'; }
+inline bool ere_is_space(unsigned c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+#endif  // ERE_INTERNAL_H
