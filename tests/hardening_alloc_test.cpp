@@ -63,7 +63,9 @@ TEST(HardeningAlloc, EveryAllocationOfAMatchMayFail) {
             if (degraded.found == 1) {
                 EXPECT_GE(degraded.start, truth.start);
                 EXPECT_LE(degraded.start + degraded.length, int(row.text.size()));
-                if (degraded.start == truth.start) EXPECT_LE(degraded.length, truth.length);
+                if (degraded.start == truth.start) {
+                    EXPECT_LE(degraded.length, truth.length);
+                }
             }
             ANSWER again = search(ere, row);
             EXPECT_EQ(again.found, truth.found);
