@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ere_internal.h"
 #include "ere_test_support.h"
 
 namespace {
@@ -132,6 +133,21 @@ TEST(EreWalk, FollowsPathsDeeperThanTheMachineStack) {
     EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, &subs), 2000);
     EXPECT_EQ(record_text(text.c_str(), subs), "'a'@1 'a'@2 'a'@3 'a'@4 'a'@5 'a'@6 'a'@7 'a'@8 'a'@9");
     EXPECT_EQ(ere_match(ere.get(), ERE_SHORTEST, text.c_str(), 0, nullptr), 1);
+}
+
+// When the heap refuses to extend the walk's stack, the path that needed it is not
+// followed, the walk ends cleanly with what it found, and it leaves every gate as it
+// was: the next walk of the same automaton gets the whole answer.
+TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
+    const std::string text(2000, 'a');
+    ERE_PTR ere = compile_pattern("a(\\B{240}a)*");
+    ASSERT_NE(ere, nullptr);
+    ere_testing_fail_allocation(0);
+    int cut = ere_match(ere.get(), 0, text.c_str(), 0, nullptr);
+    ere_testing_fail_allocation(-1);
+    EXPECT_GE(cut, 1);
+    EXPECT_LT(cut, 2000);
+    EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, nullptr), 2000);
 }
 
 }  // namespace
