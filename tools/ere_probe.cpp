@@ -15,11 +15,11 @@
 // Exit status: 0 on a match, 1 on none, 2 for a bad command line or pattern.
 // Example: ere_probe fwd '(a|ab)(b?)' 'xab'  prints  start 1 length 2 "ab" / subs 2 /
 //          \1 offset 1 length 1 "a" / \2 offset 2 length 1 "b".
-// Tested by hand; the library behind it by the ere test suites.
+// Tested by the ere_probe.* smoke tests in tools/CMakeLists.txt; the library behind it
+// by the ere test suites.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "ere.h"
