@@ -190,9 +190,8 @@ TEST(TrawlexWalk, LimitCountsTheSeparatorEvenWhenNotAdded) {
     // "p" followed by "/." pieces keeps naming the same directory, and so does a
     // doubled slash, which makes the length even.
     auto padded = [](size_t length) {
-        std::string path = "p";
+        std::string path = length % 2 == 0 ? "p/" : "p";
         while (path.size() + 2 <= length) path += "/.";
-        if (path.size() < length) path.insert(1, "/");
         return path;
     };
     std::string fits = padded(2000 - 1 - 255);   // 1744 characters
