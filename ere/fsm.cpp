@@ -9,6 +9,8 @@
 //  - Children are built before their parent's own states (numbers grow from the
 //    leaves up, left to right), except that a counted repetition takes its two states
 //    before it builds its copies.
+//  - make_fsm_from_match recurses once per tree level; the parser keeps trees no
+//    taller than FSM_MAX_EDGES levels.
 // Tested by ere_fsm_test.cpp.
 #include <cstring>
 
