@@ -95,10 +95,13 @@ MATCH *compile_group(MATCH *node, const char *p, const char **end, int flags, in
         return nullptr;
     }
     if (!got_backrefs(child)) child = remove_subs(child);
-    if (thisch(p) != LEX_RPAREN) {
+    int code = thisch(p) != LEX_RPAREN ? ERE_ERR_UNFINISHED_SUB
+               : too_deep(inner.height + 1) ? ERE_ERR_TOO_COMPLEX
+                                            : ERE_OK;
+    if (code != ERE_OK) {
         delete_match(child);
         ere_free(node);
-        *error = ERE_ERR_UNFINISHED_SUB;
+        *error = code;
         return nullptr;
     }
     node->kind = MATCH_SUB;
@@ -119,7 +122,7 @@ MATCH *compile_term(const char *p, const char **end, int flags, int *error, PARS
         *error = code;
         return nullptr;
     }
-    // A group's contents sit at least two levels below it.
+    // Inside `groups` groups, a new group's contents lie at least groups + 2 levels deep.
     if (t == LEX_LPAREN && too_deep(depth->groups + 2)) {
         *error = ERE_ERR_TOO_COMPLEX;
         return nullptr;
