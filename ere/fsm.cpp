@@ -10,7 +10,6 @@
 //    leaves up, left to right), except that a counted repetition takes its two states
 //    before it builds its copies.
 // Tested by ere_fsm_test.cpp.
-#include <climits>
 #include <cstring>
 
 #include "ere_internal.h"
@@ -58,8 +57,7 @@ bool same_edge(const EDGE &a, const EDGE &b) {
 }  // namespace
 
 int malloc_edge(STATE from, const EDGE *proto, FSM *fsm) {
-    int slot = fsm->n_edges;
-    if (fsm->n_edges < INT_MAX) fsm->n_edges++;   // stays out of signed overflow
+    int slot = fsm->n_edges++;
     for (int e = fsm->first_edge[from]; e >= 0; e = fsm->edges[e].next)
         if (same_edge(fsm->edges[e], *proto)) return 1;
     if (slot >= FSM_MAX_EDGES) return 0;
