@@ -1,6 +1,7 @@
 // rovel_dos.cpp: the rovel backend of the DOS builds (32-bit behind an extender,
 // and 16-bit when DOS16 is defined), on the find-first and find-next services of
-// interrupt 21h. Exports the four functions of rovel.h.
+// interrupt 21h. Exports rovel_open, rovel_next and rovel_close (rovel.h;
+// rovel_error is rovel_error.cpp's).
 // Invariants: every find call runs with the handle's own find record as the disk
 // transfer area and puts the transfer area in force before it back afterwards, so
 // each listing keeps its own search state; the entry that find-first left in the
@@ -8,12 +9,11 @@
 // search, so rovel_close only frees.
 // Tested by rovel_dos_test.cpp (against the stand-in of platform/dos_int21.h).
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "dos_int21.h"
-#include "rovel.h"
-#include "rovel_codes.h"
+#include "rovel_find_spec.h"
+#include "rovel_internal.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ ROVEL *rovel_open(const char *path, int *error)
         *error = ROVEL_ERR_NOT_FOUND;
         return nullptr;
     }
-    auto *rovel = static_cast<ROVEL *>(std::malloc(sizeof(ROVEL)));
+    auto *rovel = static_cast<ROVEL *>(rovel_allocate_handle(sizeof(ROVEL)));
     if (rovel == nullptr) {
         *error = ROVEL_ERR_NOMEM;
         return nullptr;
@@ -111,7 +111,7 @@ ROVEL *rovel_open(const char *path, int *error)
         rovel->first_pending = 0;
         return rovel;
     }
-    std::free(rovel);
+    rovel_free_handle(rovel);
     return nullptr;
 }
 
@@ -128,10 +128,5 @@ const char *rovel_next(ROVEL *rovel)
 
 void rovel_close(ROVEL *rovel)
 {
-    std::free(rovel);
-}
-
-const char *rovel_error(int error)
-{
-    return rovel_message(error);
+    rovel_free_handle(rovel);
 }

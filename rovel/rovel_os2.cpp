@@ -1,18 +1,16 @@
 // rovel_os2.cpp: the rovel backend of the OS/2 builds, on DosFindFirst, DosFindNext
 // and DosFindClose: the 32-bit interface, or the 16-bit one when OS2_16 is defined
-// (narrower fields, a smaller result buffer, level 0). Exports the four functions
-// of rovel.h.
+// (narrower fields, a smaller result buffer, level 0). Exports rovel_open,
+// rovel_next and rovel_close (rovel.h; rovel_error is rovel_error.cpp's).
 // Invariants: name always ends in a 0 byte; the entry that find-first left in
 // find_buf is handed out once, by the first rovel_next.
 // Tested by rovel_os2_test.cpp (against the stand-in of platform/os2_find.h).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "os2_find.h"
-#include "rovel.h"
-#include "rovel_codes.h"
+#include "rovel_internal.h"
 
 namespace {
 
@@ -75,7 +73,7 @@ ROVEL *rovel_open(const char *path, int *error)
         *error = ROVEL_ERR_NOT_FOUND;
         return nullptr;
     }
-    auto *rovel = static_cast<ROVEL *>(std::malloc(sizeof(ROVEL)));
+    auto *rovel = static_cast<ROVEL *>(rovel_allocate_handle(sizeof(ROVEL)));
     if (rovel == nullptr) {
         *error = ROVEL_ERR_NOMEM;
         return nullptr;
@@ -97,7 +95,7 @@ ROVEL *rovel_open(const char *path, int *error)
         rovel->first_pending = 0;
         return rovel;
     }
-    std::free(rovel);
+    rovel_free_handle(rovel);
     return nullptr;
 }
 
@@ -119,10 +117,5 @@ const char *rovel_next(ROVEL *rovel)
 void rovel_close(ROVEL *rovel)
 {
     DosFindClose(rovel->hdir); // the result tells nothing the caller could act on
-    std::free(rovel);
-}
-
-const char *rovel_error(int error)
-{
-    return rovel_message(error);
+    rovel_free_handle(rovel);
 }

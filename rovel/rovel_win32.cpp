@@ -1,15 +1,15 @@
 // rovel_win32.cpp: the rovel backend of the Win32 console build, on FindFirstFileA,
-// FindNextFileA and FindClose. Exports the four functions of rovel.h.
+// FindNextFileA and FindClose. Exports rovel_open, rovel_next and rovel_close (rovel.h;
+// rovel_error is rovel_error.cpp's).
 // Invariants: find_handle is INVALID_HANDLE_VALUE exactly when find-first found
 // nothing (exhausted), and only a valid handle is ever given to FindClose; the entry
 // that find-first returned is handed out once, by the first rovel_next.
 // Tested by rovel_win32_test.cpp (against the stand-in of platform/win32_find.h).
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
-#include "rovel.h"
-#include "rovel_codes.h"
+#include "rovel_find_spec.h"
+#include "rovel_internal.h"
 #include "win32_find.h"
 
 struct ROVEL {
@@ -54,7 +54,7 @@ ROVEL *rovel_open(const char *path, int *error)
         *error = ROVEL_ERR_NOT_FOUND;
         return nullptr;
     }
-    auto *rovel = static_cast<ROVEL *>(std::malloc(sizeof(ROVEL)));
+    auto *rovel = static_cast<ROVEL *>(rovel_allocate_handle(sizeof(ROVEL)));
     if (rovel == nullptr) {
         *error = ROVEL_ERR_NOMEM;
         return nullptr;
@@ -73,7 +73,7 @@ ROVEL *rovel_open(const char *path, int *error)
         rovel->first_pending = 0;
         return rovel;
     }
-    std::free(rovel);
+    rovel_free_handle(rovel);
     return nullptr;
 }
 
@@ -92,10 +92,5 @@ void rovel_close(ROVEL *rovel)
 {
     if (rovel->find_handle != INVALID_HANDLE_VALUE)
         FindClose(rovel->find_handle);
-    std::free(rovel);
-}
-
-const char *rovel_error(int error)
-{
-    return rovel_message(error);
+    rovel_free_handle(rovel);
 }

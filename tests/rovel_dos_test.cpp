@@ -16,8 +16,8 @@
 
 #include "dos_int21.h"
 #include "rovel.h"
+#include "rovel_internal.h"
 #include "rovel_tree.h"
-#include "testing_malloc.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ TEST_F(RovelDos, PausedListingsKeepTheirPlace)
 TEST_F(RovelDos, AllocationFailureIsOutOfMemoryWithoutASearch)
 {
     const long calls = dos_testing_find_first_calls();
-    testing_fail_next_malloc();
+    rovel_testing_fail_allocation(0);
     int error = -1;
     EXPECT_EQ(rovel_open(root.c_str(), &error), nullptr);
     EXPECT_EQ(error, 2);

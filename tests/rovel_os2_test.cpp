@@ -14,8 +14,8 @@
 
 #include "os2_find.h"
 #include "rovel.h"
+#include "rovel_internal.h"
 #include "rovel_tree.h"
-#include "testing_malloc.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ TEST_F(RovelOs2, LongestNameComesWholeAndTerminated)
 TEST_F(RovelOs2, AllocationFailureIsOutOfMemoryWithoutASearch)
 {
     const long calls = os2_testing_find_first_calls();
-    testing_fail_next_malloc();
+    rovel_testing_fail_allocation(0);
     int error = -1;
     EXPECT_EQ(rovel_open(root.c_str(), &error), nullptr);
     EXPECT_EQ(error, 2);

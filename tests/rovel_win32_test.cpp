@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "rovel.h"
+#include "rovel_internal.h"
 #include "rovel_tree.h"
-#include "testing_malloc.h"
 #include "win32_find.h"
 
 namespace {
@@ -180,7 +180,7 @@ TEST_F(RovelWin32, FailedFindNextEndsTheListing)
 TEST_F(RovelWin32, AllocationFailureIsOutOfMemoryWithoutASearch)
 {
     const long calls = win32_testing_find_first_calls();
-    testing_fail_next_malloc();
+    rovel_testing_fail_allocation(0);
     int error = -1;
     EXPECT_EQ(rovel_open(root.c_str(), &error), nullptr);
     EXPECT_EQ(error, 2);
