@@ -198,8 +198,10 @@ TEST_F(TrawlexPlatforms, PathsAndNames)
 TEST_F(TrawlexPlatforms, PatternsAndLimits)
 {
     const std::string long_line = std::string(1200, 'a') + "\n";
-    const std::string dots_250(125, '.'); // translates to 250 characters: fits 252 bytes
-    const std::string dots_252(126, '.'); // 252 characters: too long for 16-bit DOS
+    // Globs whose translations ("a...a\\.") take 251 characters, which fit the 252
+    // bytes of the 16-bit DOS buffers, and 252, which do not.
+    const std::string glob_251 = std::string(249, 'a') + ".";
+    const std::string glob_252 = std::string(250, 'a') + ".";
     const std::string long_name(600, 'x');
     run_rows({
         {"\"!\" is \"|\" on DOS only",
@@ -214,14 +216,14 @@ TEST_F(TrawlexPlatforms, PatternsAndLimits)
          {"      1\n", "      3\n", "      3\n", "      3\n", "      3\n"},
          all(""),
          {0, 0, 0, 0, 0}},
-        {"a glob translation of 250 characters fits every build",
-         {"-N", dots_250, "foo", "Alpha.TXT"},
+        {"a glob translation of 251 characters fits every build",
+         {"-N", glob_251, "foo", "Alpha.TXT"},
          "",
          all(""),
          all(""),
          {0, 0, 0, 0, 0}},
         {"beyond 251 characters only 16-bit DOS rejects it",
-         {"-N", dots_252, "foo", "Alpha.TXT"},
+         {"-N", glob_252, "foo", "Alpha.TXT"},
          "",
          all(""),
          {"", "", "", "", "trawlex: badly formed UNIX pattern glob\n"},
@@ -286,7 +288,7 @@ TEST_F(TrawlexPlatforms, SixteenBitDosHasSmallerAutomata)
         SCOPED_TRACE(platforms[p].name);
         PLATFORM_SETUP setup;
         setup.input = "aaa\n";
-        const PLATFORM_RESULT got = run_platform(platforms[p].binary, {"-c", pattern, "-"}, setup);
+        const PLATFORM_RESULT got = run_platform(platforms[p].binary, {"-m", "-c", pattern, "-"}, setup);
         if (p == P_DOS16) {
             EXPECT_EQ(got.err, "trawlex: bad extended regular expression (too complex)\n");
             EXPECT_EQ(got.status, 1);
