@@ -202,7 +202,6 @@ TEST_F(TrawlexPlatforms, PatternsAndLimits)
     // bytes of the 16-bit DOS buffers, and 252, which do not.
     const std::string glob_251 = std::string(249, 'a') + ".";
     const std::string glob_252 = std::string(250, 'a') + ".";
-    const std::string long_name(600, 'x');
     run_rows({
         {"\"!\" is \"|\" on DOS only",
          {"baz!bar", "-"},
@@ -229,18 +228,21 @@ TEST_F(TrawlexPlatforms, PatternsAndLimits)
          {"", "", "", "", "trawlex: badly formed UNIX pattern glob\n"},
          {0, 0, 0, 0, 1}},
     });
-    // A base name of 600 characters is past the path limit only on 16-bit DOS; the
-    // other builds try to open it.
-    for (int p = 0; p < P_COUNT; ++p) {
-        SCOPED_TRACE(platforms[p].name);
-        PLATFORM_SETUP setup;
-        setup.cwd = root;
-        const PLATFORM_RESULT got = run_platform(platforms[p].binary, {"foo", long_name}, setup);
-        EXPECT_EQ(got.status, 0);
-        if (p == P_DOS16) {
-            EXPECT_EQ(got.err, "trawlex: pathname too long\n");
-        } else {
-            EXPECT_EQ(got.err.rfind("trawlex: can't open xxx", 0), 0u) << got.err;
+    // A command-line base name past the path limit (500 on 16-bit DOS, 2000 elsewhere)
+    // is reported; a shorter one is tried and cannot be opened.
+    for (const std::size_t length : {600, 2001}) {
+        SCOPED_TRACE(length);
+        for (int p = 0; p < P_COUNT; ++p) {
+            SCOPED_TRACE(platforms[p].name);
+            PLATFORM_SETUP setup;
+            setup.cwd = root;
+            const PLATFORM_RESULT got = run_platform(platforms[p].binary, {"foo", std::string(length, 'x')}, setup);
+            EXPECT_EQ(got.status, 0);
+            if (p == P_DOS16 || length > 2000) {
+                EXPECT_EQ(got.err, "trawlex: pathname too long\n");
+            } else {
+                EXPECT_EQ(got.err.rfind("trawlex: can't open xxx", 0), 0u) << got.err;
+            }
         }
     }
 }
