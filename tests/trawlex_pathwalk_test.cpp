@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,33 @@ TEST(TrawlexWalk, PathnameTooLong) {
 
 }
 
+// Symbolic links are followed (the type comes from stat): a link to its own
+// directory is walked again and again. The walk ends where the system stops
+// resolving the chain (Linux: ELOOP after 40 links, so stat fails and the path is
+// reported as a file that cannot be opened) or at the path limit, whichever first.
+TEST(TrawlexWalk, LinkToAnAncestorIsFollowedUntilTheWalkEnds) {
+    TEMP_TREE tree;
+    tree.file("d/f", "hit\n");
+    ASSERT_EQ(symlink(".", tree.at("d/loop").c_str()), 0);
+    RUN_SETUP setup;
+    setup.cwd = tree.root;
+    RUN_RESULT got = run_trawlex({"-r", "-c", "hit", "d"}, setup);
+    std::vector<std::string> lines;
+    std::stringstream out(got.out);
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected;
+    std::string path = "d";
+    for (size_t level = 0; level < lines.size(); level++, path += "/loop") expected.push_back("      1 " + path + "/f");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines, expected) << "each level searched once, down the chain";
+    // path is now the first level that was not searched.
+    std::string unresolved = ("trawlex: " + ("can't open " + path + " for reading").substr(0, 256) + "\n");
+    EXPECT_TRUE(got.err == unresolved || got.err == "trawlex: pathname too long\n") << got.err;
+    EXPECT_EQ(got.status, 0);
+}
+
 TEST(TrawlexWalk, LimitCountsTheSeparatorEvenWhenNotAdded) {
     TEMP_TREE tree;
     // Entry names of 255 characters under a directory argument built to the length
@@ -190,9 +218,8 @@ TEST(TrawlexWalk, LimitCountsTheSeparatorEvenWhenNotAdded) {
     // "p" followed by "/." pieces keeps naming the same directory, and so does a
     // doubled slash, which makes the length even.
     auto padded = [](size_t length) {
-        std::string path = "p";
+        std::string path = length % 2 == 0 ? "p/" : "p";
         while (path.size() + 2 <= length) path += "/.";
-        if (path.size() < length) path.insert(1, "/");
         return path;
     };
     std::string fits = padded(2000 - 1 - 255);   // 1744 characters
