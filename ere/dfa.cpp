@@ -184,11 +184,11 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
     FAST_DFA &dfa = fast->dfa;
     int next_ctx = context_of_class(fast, c);
     if (scan.state >= 0) {
-        int32_t &slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
+        int32_t slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
         if (slot >= 0) {
-            scan.state = slot >> 1;
-            *alive = !dfa.dead[scan.state];
-            return slot & 1;
+            scan.state = static_cast<int>((slot >> 2) / dfa.stride);
+            *alive = !(slot & FAST_TRANS_DEAD);
+            return slot & FAST_TRANS_ACCEPT;
         }
         int n_out = 0;
         int s = scan.state;
@@ -199,7 +199,9 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         scan_enter(scan, next_ctx, fast->set_b, n_out);
         // Record the transition only when its source survived (no flush happened).
         if (scan.state >= 0 && scan.flushes == flushes)
-            dfa.trans[static_cast<long>(s) * dfa.stride + c] = scan.state * 2 + (accepted ? 1 : 0);
+            dfa.trans[static_cast<long>(s) * dfa.stride + c] =
+                (scan.state * dfa.stride) << 2 | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
+                (accepted ? FAST_TRANS_ACCEPT : 0);
         *alive = scan.state >= 0 ? !dfa.dead[scan.state] : (scan.unanchored || n_out > 0);
         return accepted;
     }
@@ -255,15 +257,34 @@ void fast_dfa_free(FAST_DFA *dfa) {
     ere_free(dfa->hash_next);
 }
 
+// The scans run from the cache while its transitions are known and take scan_step for
+// the others; a transition word with neither flag set means "go on".
 int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                       int from, int limit, bool want_last) {
     SCAN scan;
     int ctx = from == 0 ? FAST_CTX_EDGE : context_of_class(fast, fast->byte_class[text[from - 1]]);
     scan_begin(scan, fast, g, unanchored, ctx);
+    const unsigned char *classes = fast->byte_class;
+    const int32_t *trans = fast->dfa.trans;
+    long stride = fast->dfa.stride;
     int result = FAST_SCAN_NONE;
+    long row = scan.state * stride;   // the current state's row while scan.state >= 0
     for (int p = from;; ++p) {
-        bool alive = true;
-        if (scan_step(scan, fast->byte_class[text[p]], &alive)) {
+        int c = classes[text[p]];
+        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        bool accepted, alive;
+        if (slot >= 0) {
+            row = slot >> 2;
+            if ((slot & 3) == 0 && p < limit) continue;
+            accepted = slot & FAST_TRANS_ACCEPT;
+            alive = !(slot & FAST_TRANS_DEAD);
+            scan.state = static_cast<int>(row / stride);
+        } else {
+            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
+            accepted = scan_step(scan, c, &alive);
+            row = scan.state * stride;
+        }
+        if (accepted) {
             result = p;
             if (!want_last) return result;
         }
@@ -275,11 +296,27 @@ int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned
                        int from, int lo, int max_p) {
     SCAN scan;
     scan_begin(scan, fast, g, unanchored, context_of_class(fast, fast->byte_class[text[from]]));
+    const unsigned char *classes = fast->byte_class;
+    const int32_t *trans = fast->dfa.trans;
+    long stride = fast->dfa.stride;
     int result = FAST_SCAN_NONE;
+    long row = scan.state * stride;   // the current state's row while scan.state >= 0
     for (int p = from;; --p) {
-        bool alive = true;
-        int c = p > 0 ? fast->byte_class[text[p - 1]] : fast->n_classes;
-        if (scan_step(scan, c, &alive) && p <= max_p) result = p;
+        int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
+        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        bool accepted, alive;
+        if (slot >= 0) {
+            row = slot >> 2;
+            if ((slot & 3) == 0 && p > lo) continue;
+            accepted = slot & FAST_TRANS_ACCEPT;
+            alive = !(slot & FAST_TRANS_DEAD);
+            scan.state = static_cast<int>(row / stride);
+        } else {
+            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
+            accepted = scan_step(scan, c, &alive);
+            row = scan.state * stride;
+        }
+        if (accepted && p <= max_p) result = p;
         if (p == lo || !alive) return result;
     }
 }
