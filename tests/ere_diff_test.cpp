@@ -6,7 +6,7 @@
 // cache at its minimum, which forces the set simulation.
 //
 // Environment: ERE_DIFF_SEED (default 1) picks the patterns; ERE_DIFF_PATTERNS (default
-// 120) says how many per run. A mismatch prints pattern, text, flags and both answers.
+// 300) says how many per run. A mismatch prints pattern, text, flags and both answers.
 // Patterns the fast engine declines (back-references) count as skipped; too many fail.
 #include <gtest/gtest.h>
 
@@ -198,18 +198,20 @@ void differential_run(unsigned long seed, unsigned long n_patterns) {
         ere_discard(ere);
     }
     ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+    std::printf("%lu patterns: %ld compiled, %ld declined, %ld calls compared\n", n_patterns,
+                tried, tally.skipped, tally.compared);
     EXPECT_EQ(tally.mismatches, 0);
     EXPECT_GT(tally.compared, 0);
     EXPECT_LE(tally.skipped * 10, tried) << "too many patterns declined by the fast engine";
 }
 
 TEST(EreDiff, FastEngineGivesTheWalksAnswers) {
-    differential_run(env_number("ERE_DIFF_SEED", 1), env_number("ERE_DIFF_PATTERNS", 120));
+    differential_run(env_number("ERE_DIFF_SEED", 1), env_number("ERE_DIFF_PATTERNS", 300));
 }
 
 TEST(EreDiff, SameAnswersWithTheSmallestCache) {
     ere_testing_dfa_cache(1);
-    differential_run(env_number("ERE_DIFF_SEED", 1) + 1000, env_number("ERE_DIFF_PATTERNS", 120));
+    differential_run(env_number("ERE_DIFF_SEED", 1) + 1000, env_number("ERE_DIFF_PATTERNS", 300));
     ere_testing_dfa_cache(0);
 }
 
