@@ -95,10 +95,13 @@ MATCH *compile_group(MATCH *node, const char *p, const char **end, int flags, in
         return nullptr;
     }
     if (!got_backrefs(child)) child = remove_subs(child);
-    if (thisch(p) != LEX_RPAREN) {
+    int code = thisch(p) != LEX_RPAREN ? ERE_ERR_UNFINISHED_SUB
+               : too_deep(inner.height + 1) ? ERE_ERR_TOO_COMPLEX
+                                            : ERE_OK;
+    if (code != ERE_OK) {
         delete_match(child);
         ere_free(node);
-        *error = ERE_ERR_UNFINISHED_SUB;
+        *error = code;
         return nullptr;
     }
     node->kind = MATCH_SUB;

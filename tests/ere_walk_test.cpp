@@ -1,0 +1,153 @@
+// ere_walk_test.cpp: the automaton walk, seen through ere_match_fwd from offset 0: which
+// end it picks (longest, shortest, stop at finish), which path's record it reports when
+// several paths match, the edge tests (classes, anchors, word tests, back-references),
+// the gates that end cycles of zero-width edges, and paths far deeper than a machine
+// stack could hold.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ere_internal.h"
+#include "ere_test_support.h"
+
+namespace {
+
+constexpr int S = ERE_SHORTEST;
+constexpr int X = ERE_STOP_AT_FINISH;
+
+struct WALK_CASE {
+    const char *pattern;
+    const char *text;
+    int flags;
+    int start;            // -1: no match
+    int length;
+    const char *record;   // record_text of the match
+};
+
+const WALK_CASE walk_cases[] = {
+    // Longest versus shortest, and which path's record wins: the first path (in search
+    // order) to reach the longest end, the last one to reach the shortest end.
+    {"(a*)(a*)", "aa", 0, 0, 2, "'aa'@0 ''@2"},
+    {"(a*)(a*)", "aa", S, 0, 0, "''@0 ''@0"},
+    {"(a*)(a*)b", "aab", 0, 0, 3, "'aa'@0 ''@2"},
+    {"(a*)(a*)b", "aab", S, 0, 3, "''@0 'aa'@0"},
+    {"(a?)(a?)", "a", 0, 0, 1, "''@0 'a'@0"},
+    {"(a|ab)(b?)", "ab", 0, 0, 2, "'a'@0 'b'@1"},
+    {"(ab|a)(b?)", "ab", 0, 0, 2, "'ab'@0 ''@2"},
+    {"(a|ab)(c|bcd)(d*)", "abcd", 0, 0, 4, "'a'@0 'bcd'@1 ''@4"},
+    {"(a|ab)(c|bcd)(d*)", "abcd", S, 0, 3, "'ab'@0 'c'@2 ''@3"},
+    {"(a{0,2})(a{0,2})", "aa", 0, 0, 2, "''@0 'aa'@0"},
+    {"(a+)(a*)", "aaa", 0, 0, 3, "'aaa'@0 ''@3"},
+    {"(a{1,})(a*)", "aaa", 0, 0, 3, "'a'@0 'aa'@1"},   // the looping copy is skipped first
+    // Sub-expressions are numbered in closing order, one entry per pass.
+    {"(a)*", "aaa", 0, 0, 3, "'a'@0 'a'@1 'a'@2"},
+    {"(a)|(b)", "b", 0, 0, 1, "'b'@0"},
+    {"((a)\\1|b)c", "aac", 0, 0, 3, "'aa'@0"},
+    {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij", 0, 0, 10,
+     "'a'@0 'b'@1 'c'@2 'd'@3 'e'@4 'f'@5 'g'@6 'h'@7 'i'@8"},
+    // Back-references see the closed entries of their own level only.
+    {"(a)(b)\\3", "abb", 0, -1, 0, ""},
+    {"(a)(b\\1)", "aba", 0, -1, 0, ""},
+    {"(a)((b)\\1)", "abb", 0, 0, 3, "'a'@0 'bb'@1"},
+    {"(a|b)\\1", "xabb", 0, 2, 2, "'b'@2"},
+    {"(a*)\\1", "aaaa", 0, 0, 4, "'aa'@0"},
+    {"(a*)\\1", "aaaa", S, 0, 0, "''@0"},
+    {"(a*)\\1x", "aaax", 0, 1, 3, "'a'@1"},
+    // Stop at finish: no path goes beyond its first finish state.
+    {"a*", "aaa", 0, 0, 3, ""},
+    {"a*", "aaa", X, 0, 0, ""},
+    {"a+", "aaa", X, 0, 1, ""},
+    {"(a|ab)(c|bcd)(d*)", "abcd", X, 0, 4, "'a'@0 'bcd'@1 ''@4"},
+    {"(a|ab)(c|bcd)(d*)", "abcd", X | S, 0, 3, "'ab'@0 'c'@2 ''@3"},
+    // Cycles of edges that consume nothing end after one pass per position.
+    {"()*", "x", 0, 0, 0, ""},
+    {"(^)*a", "a", 0, 0, 1, "''@0"},
+    {"()\\1*x", "x", 0, 0, 1, "''@0"},
+    {"(\\B|\\y)*b", "ab", 0, 1, 1, "''@1"},
+    // Byte tests; bytes 128..255 belong to no class, NUL to none.
+    {"abc", "xxabd abc", 0, 6, 3, ""},
+    {"~a", "aab", 0, 2, 1, ""},
+    {"a~b", "a", 0, -1, 0, ""},
+    {"a.", "a", 0, -1, 0, ""},
+    {".", "\n", 0, 0, 1, ""},
+    {"[^a]", "a\xe9", 0, 1, 1, ""},
+    {"\\w+", "\xe9" "ab_9", 0, 1, 4, ""},
+    {"\\W", "a\xe9", 0, 1, 1, ""},
+    {"\\d+", "x12y", 0, 1, 2, ""},
+    {"\\D", "1x", 0, 1, 1, ""},
+    {"\\s+", "a \t\r\n\v\fb", 0, 1, 6, ""},
+    {"\\S", " \xe9", 0, 1, 1, ""},
+    // Anchors look at the whole text.
+    {"^a", "ba", 0, -1, 0, ""},
+    {"a$", "ab", 0, -1, 0, ""},
+    {"a$", "ba", 0, 1, 1, ""},
+    {"$", "ab", 0, 2, 0, ""},
+    {"a^", "a", 0, -1, 0, ""},
+    // Word tests: the text's first byte counts as preceded by a non-word byte.
+    {"\\B", "  ", 0, -1, 0, ""},
+    {"\\B", "ab", 0, 1, 0, ""},
+    {"\\<", "\xe9", 0, -1, 0, ""},
+    {"\\<b", "ab b", 0, 3, 1, ""},
+    {"\\<a", "a", 0, 0, 1, ""},
+    {"a\\>", "ab a", 0, 3, 1, ""},
+    {"a\\>", "ab a.", 0, 3, 1, ""},
+    {"\\>", " ", 0, -1, 0, ""},
+    {"\\y", " ", 0, -1, 0, ""},
+    {"\\ya", "ba a", 0, 3, 1, ""},
+    {"a\\y", "ab a", 0, 3, 1, ""},
+    {"\\y\\y", "a", 0, 0, 0, ""},
+};
+
+TEST(EreWalk, PicksTheSpecifiedMatchAndRecord) {
+    for (const WALK_CASE &row : walk_cases) {
+        SCOPED_TRACE(std::string("pattern '") + row.pattern + "' text '" + row.text +
+                     "' flags " + std::to_string(row.flags));
+        ERE_PTR ere = compile_pattern(row.pattern);
+        ASSERT_NE(ere, nullptr);
+        ERE_SUBS subs{};
+        int start = -1, length = -1;
+        int found = ere_match_fwd(ere.get(), row.flags, row.text, 0, &start, &length, &subs);
+        ASSERT_EQ(found, row.start >= 0);
+        if (!found) continue;
+        EXPECT_EQ(start, row.start);
+        EXPECT_EQ(length, row.length);
+        EXPECT_EQ(record_text(row.text, subs), row.record);
+        // Without a record the answer is the same; the gates of the first walk were
+        // all restored, so the second walk of the same automaton is not cut short.
+        int start2 = -1, length2 = -1;
+        ASSERT_EQ(ere_match_fwd(ere.get(), row.flags, row.text, 0, &start2, &length2, nullptr),
+                  1);
+        EXPECT_EQ(start2, start);
+        EXPECT_EQ(length2, length);
+    }
+}
+
+// Every byte of a 2000-byte text (the longest base name the command matches) passes
+// 240 zero-width edges: the matching path holds about 486,000 edges, which a walk that
+// recursed per edge could not hold on an 8 MiB stack.
+TEST(EreWalk, FollowsPathsDeeperThanTheMachineStack) {
+    const std::string text(2000, 'a');
+    ERE_PTR ere = compile_pattern("a(\\B{240}a)*");
+    ASSERT_NE(ere, nullptr);
+    ERE_SUBS subs{};
+    EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, &subs), 2000);
+    EXPECT_EQ(record_text(text.c_str(), subs), "'a'@1 'a'@2 'a'@3 'a'@4 'a'@5 'a'@6 'a'@7 'a'@8 'a'@9");
+    EXPECT_EQ(ere_match(ere.get(), ERE_SHORTEST, text.c_str(), 0, nullptr), 1);
+}
+
+// When the heap refuses to extend the walk's stack, the path that needed it is not
+// followed, the walk ends cleanly with what it found, and it leaves every gate as it
+// was: the next walk of the same automaton gets the whole answer.
+TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
+    const std::string text(2000, 'a');
+    ERE_PTR ere = compile_pattern("a(\\B{240}a)*");
+    ASSERT_NE(ere, nullptr);
+    ere_testing_fail_allocation(0);
+    int cut = ere_match(ere.get(), 0, text.c_str(), 0, nullptr);
+    ere_testing_fail_allocation(-1);
+    EXPECT_GE(cut, 1);
+    EXPECT_LT(cut, 2000);
+    EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, nullptr), 2000);
+}
+
+}  // namespace
