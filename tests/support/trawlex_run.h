@@ -1,0 +1,49 @@
+// trawlex_run.h: test support for running the real trawlex binary: a temporary
+// tree of files, a run with a controlled environment (TERM only), standard input
+// and standard output, and a byte-exact comparison that prints expected and got as
+// two blocks with control bytes made visible. Implemented in trawlex_run.cpp.
+#ifndef TRAWLEX_RUN_H
+#define TRAWLEX_RUN_H
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// A temporary directory, removed with everything below it at the end of the test.
+struct TEMP_TREE {
+    std::string root;
+    TEMP_TREE();
+    ~TEMP_TREE();
+    TEMP_TREE(const TEMP_TREE &) = delete;
+    TEMP_TREE &operator=(const TEMP_TREE &) = delete;
+    // Creates the file (and any missing parent directories), relative to root.
+    void file(const std::string &path, const std::string &content) const;
+    void dir(const std::string &path) const;
+    std::string at(const std::string &path) const { return root + "/" + path; }
+};
+
+struct RUN_SETUP {
+    std::string cwd;                 // working directory of the run ("" = unchanged)
+    std::string input;               // standard input
+    const char *term = "dumb";       // TERM, or null to leave it unset
+    const char *output_path = nullptr;  // standard output goes here instead of being captured
+    bool as_nobody = false;          // give up root before the run, so permissions count
+};
+
+struct RUN_RESULT {
+    std::string out;
+    std::string err;
+    int status;                      // exit status, or 128 + signal number
+};
+
+RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup = {});
+
+// Control bytes as \e, \t, \0, \xNN; newlines kept, so blocks read as the output.
+std::string visible(const std::string &bytes);
+
+// Compares all three parts of a run; a difference shows both blocks.
+testing::AssertionResult same_run(const RUN_RESULT &got, const std::string &out,
+                                  const std::string &err, int status);
+
+#endif // TRAWLEX_RUN_H

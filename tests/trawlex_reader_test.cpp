@@ -1,0 +1,176 @@
+// trawlex_reader_test.cpp: the line-piece reader against the standard line reader:
+// for every input, the pieces must be exactly those that fgets with a 501-byte
+// buffer gives, whether the input is a file or a pipe fed in small bursts; and a
+// complete line in the block is handed out without waiting for more input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "reader.h"
+
+namespace {
+
+using PIECES = std::vector<std::string>;
+
+// The pieces of fgets: its length is what ftell says it consumed, since a piece may
+// hold NUL bytes.
+PIECES fgets_pieces(const std::string &data) {
+    FILE *file = tmpfile();
+    fwrite(data.data(), 1, data.size(), file);
+    rewind(file);
+    PIECES pieces;
+    char buffer[PLATFORM_PIECE_SIZE + 1];
+    long before = ftell(file);
+    while (fgets(buffer, sizeof buffer, file) != nullptr) {
+        long after = ftell(file);
+        pieces.emplace_back(buffer, static_cast<size_t>(after - before));
+        before = after;
+    }
+    fclose(file);
+    return pieces;
+}
+
+PIECES reader_pieces(int descriptor) {
+    auto reader = std::make_unique<LINE_READER>();
+    reader_open(reader.get(), descriptor, nullptr);
+    PIECES pieces;
+    const char *piece = nullptr;
+    size_t length = 0;
+    while (reader_next_piece(reader.get(), &piece, &length)) pieces.emplace_back(piece, length);
+    return pieces;
+}
+
+PIECES pieces_from_file(const std::string &data) {
+    FILE *file = tmpfile();
+    fwrite(data.data(), 1, data.size(), file);
+    fflush(file);
+    rewind(file);
+    PIECES pieces = reader_pieces(fileno(file));
+    fclose(file);
+    return pieces;
+}
+
+// The data goes through a pipe in bursts of burst bytes.
+PIECES pieces_from_pipe(const std::string &data, size_t burst) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (size_t at = 0; at < data.size(); at += burst) {
+            size_t size = std::min(burst, data.size() - at);
+            EXPECT_EQ(write(ends[1], data.data() + at, size), static_cast<ssize_t>(size));
+        }
+        close(ends[1]);
+    });
+    PIECES pieces = reader_pieces(ends[0]);
+    writer.join();
+    close(ends[0]);
+    return pieces;
+}
+
+std::string line_of(size_t length, char fill = 'x') { return std::string(length, fill) + "\n"; }
+
+struct READER_CASE {
+    const char *name;
+    std::string data;
+};
+
+std::vector<READER_CASE> reader_cases() {
+    std::vector<READER_CASE> rows = {
+        {"empty input", ""},
+        {"one newline", "\n"},
+        {"last line without newline", "abc\ndef"},
+        {"499 bytes and newline", line_of(499)},
+        {"500 bytes and newline", line_of(500) + "next\n"},
+        {"501 bytes and newline", line_of(501)},
+        {"1000 bytes and newline", line_of(1000)},
+        {"1001 bytes, no newline", std::string(1001, 'y')},
+        {"NUL bytes", std::string("ab\0cd\nef\0\n\0\n", 13)},
+        {"empty lines", "\n\n\n"},
+    };
+    std::mt19937 random(20261222);   // fixed seed: the same inputs every run
+    for (int n = 0; n < 5; n++) {
+        std::string data;
+        while (data.size() < 200000) {
+            std::uniform_int_distribution<size_t> length(0, n % 2 == 0 ? 1100 : 60);
+            for (size_t size = length(random); size > 0; size--) data += "ab\0 cd"[random() % 6];
+            data += '\n';
+        }
+        rows.push_back({"random lines", data});
+    }
+    return rows;
+}
+
+TEST(LineReader, PiecesAreThoseOfTheStandardLineReader) {
+    for (const READER_CASE &row : reader_cases()) {
+        SCOPED_TRACE(row.name);
+        PIECES expected = fgets_pieces(row.data);
+        EXPECT_EQ(pieces_from_file(row.data), expected) << "from a file";
+        EXPECT_EQ(pieces_from_pipe(row.data, 7), expected) << "through a pipe, 7-byte bursts";
+        EXPECT_EQ(pieces_from_pipe(row.data, 4096), expected) << "through a pipe, 4 KiB bursts";
+    }
+}
+
+int waits = 0;
+void count_wait() { waits++; }
+
+TEST(LineReader, CompleteLinesLeaveBeforeMoreInputArrives) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "one\ntwo\nthr", 11), 11);
+    alarm(20);   // a reader that waits for more input here hangs; end the test instead
+    auto reader = std::make_unique<LINE_READER>();
+    waits = 0;
+    reader_open(reader.get(), ends[0], count_wait);
+    const char *piece = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(reader_next_piece(reader.get(), &piece, &length), 1);
+    EXPECT_EQ(std::string(piece, length), "one\n");
+    ASSERT_EQ(reader_next_piece(reader.get(), &piece, &length), 1);
+    EXPECT_EQ(std::string(piece, length), "two\n");
+    EXPECT_EQ(waits, 1) << "only the first read may wait";
+    ASSERT_EQ(write(ends[1], "ee\n", 3), 3);
+    ASSERT_EQ(reader_next_piece(reader.get(), &piece, &length), 1);
+    EXPECT_EQ(std::string(piece, length), "three\n");
+    EXPECT_EQ(waits, 2);
+    close(ends[1]);
+    EXPECT_EQ(reader_next_piece(reader.get(), &piece, &length), 0);
+    alarm(0);
+    close(ends[0]);
+}
+
+TEST(LineReader, RegularFileNeverCallsBeforeWait) {
+    FILE *file = tmpfile();
+    fputs("a\nb\n", file);
+    fflush(file);
+    rewind(file);
+    auto reader = std::make_unique<LINE_READER>();
+    waits = 0;
+    reader_open(reader.get(), fileno(file), count_wait);
+    const char *piece = nullptr;
+    size_t length = 0;
+    int pieces = 0;
+    while (reader_next_piece(reader.get(), &piece, &length)) pieces++;
+    EXPECT_EQ(pieces, 2);
+    EXPECT_EQ(waits, 0);
+    fclose(file);
+}
+
+TEST(LineReader, ReadErrorEndsTheInput) {
+    // Reading a directory fails with EISDIR.
+    int descriptor = open("/", O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_TRUE(reader_pieces(descriptor).empty());
+    close(descriptor);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// reader.h: cuts an input descriptor into the line pieces that the standard line
+// reader (fgets with a buffer of PLATFORM_PIECE_SIZE + 1 bytes) would give: a piece
+// ends after a newline, after PLATFORM_PIECE_SIZE bytes, or at the end of the input.
+// Input comes in large read(2) blocks; a complete piece already in the block is
+// handed out without reading again, so a pipe or terminal is searched line by line
+// as it arrives. Implemented in reader.cpp.
+#ifndef TRAWLEX_READER_H
+#define TRAWLEX_READER_H
+
+#include <cstddef>
+
+#include "platform_settings.h"
+
+constexpr size_t READER_BLOCK_SIZE = 64 * 1024;   // at least one piece and a bit more
+static_assert(READER_BLOCK_SIZE > PLATFORM_PIECE_SIZE);
+
+struct LINE_READER {
+    int descriptor;               // not owned: the caller opens and closes it
+    void (*before_wait)(void);    // called before a read that may wait (pipe, terminal), or null
+    bool may_wait;                // the input is not a regular file
+    bool finished;                // read(2) reported the end of the input or an error
+    size_t start;                 // block[start, end) holds the bytes not yet handed out;
+    size_t end;                   //   start <= end <= READER_BLOCK_SIZE
+    char block[READER_BLOCK_SIZE];
+};
+
+void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void));
+
+// Hands out the next piece: *piece points into the reader's block and stays valid
+// until the next call; *length is 1 to PLATFORM_PIECE_SIZE. Returns 0 at the end of
+// the input or after a read error (the incomplete piece before the error is lost, as
+// with fgets).
+int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length);
+
+#endif // TRAWLEX_READER_H

@@ -1,0 +1,172 @@
+// search.cpp: trawlex_stream, the line search of one stream and everything it
+// prints: headings, line numbers, lines with their matches highlighted, counts and
+// sub-expression lines.
+// Exported: trawlex_stream, tolower_str (search.h).
+// Invariants: the line buffer, its folded copy and the sub-expression record live in
+// the frame of trawlex_stream; offsets found in the folded copy are used on the line
+// buffer, since folding never changes a length. Every search is given the whole line
+// and an offset into it, so anchors and word tests see the line as a whole. The
+// option state is only read.
+// Tested by trawlex_cli_test.cpp.
+#include "search.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "colour.h"
+#include "options.h"
+#include "output.h"
+#include "reader.h"
+
+namespace {
+constexpr size_t LINE_BUFFER_SIZE = PLATFORM_PIECE_SIZE + 1;
+
+// One search of the line from offset position; sets start and end (one past the
+// match) and returns 1 when there is a match, else returns 0 and leaves them alone.
+int matches(const char *text, int position, int *start, int *end, ERE_SUBS *subs) {
+    int match_start = 0;
+    int match_length = 0;
+    if (!ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, position, &match_start,
+                       &match_length, subs))
+        return 0;
+    *start = match_start;
+    *end = match_start + match_length;
+    return 1;
+}
+
+void show(const char *bytes, int length) { output_bytes(bytes, static_cast<size_t>(length)); }
+
+void file_prefix(const char *name) {
+    if (!show_file) return;
+    output_string("\n--- ");
+    colour_file_prefix();
+    output_string(name);
+    colour_normal();
+    output_string(" ---\n\n");
+}
+
+void line_prefix(unsigned long number) {
+    if (!show_line) return;
+    char text[32];
+    int length = snprintf(text, sizeof text, "%7lu\t", number);
+    colour_num_prefix();
+    output_bytes(text, static_cast<size_t>(length));
+    colour_normal();
+}
+
+void count_line(unsigned long count, const char *name) {
+    char text[32];
+    int length = snprintf(text, sizeof text, "%7lu", count);
+    output_bytes(text, static_cast<size_t>(length));
+    if (show_file) {
+        output_string(" ");
+        output_string(name);
+    }
+    output_string("\n");
+}
+
+void sub_lines(const char *line, const ERE_SUBS *subs) {
+    for (int i = 0; i < subs->count; i++) {
+        char text[32];
+        int length = snprintf(text, sizeof text, "\t\\%u=", static_cast<unsigned>(i + 1));
+        output_bytes(text, static_cast<size_t>(length));
+        colour_match(1);
+        show(line + subs->sub[i].offset, subs->sub[i].length);
+        colour_normal();
+        output_string("\n");
+    }
+}
+
+// One line that is printed when it has no match (-v); returns the new count.
+unsigned long search_negated(const char *line, const char *text, int length,
+                             unsigned long line_number, unsigned long count, const char *name) {
+    int start = 0;
+    int end = 0;
+    if (matches(text, 0, &start, &end, nullptr)) return count;
+    if (count_mode) return count + 1;
+    if (count == 0) file_prefix(name);
+    line_prefix(line_number);
+    show(line, length);
+    output_string("\n");
+    return count + 1;
+}
+
+// One line searched for its matches; returns the new count.
+unsigned long search_line(const char *line, const char *text, int length,
+                          unsigned long line_number, unsigned long count, const char *name,
+                          ERE_SUBS *subs) {
+    int start = 0;
+    int end = 0;
+    if (!matches(text, 0, &start, &end, subs)) return count;
+    if (!count_mode) {
+        if (count == 0) file_prefix(name);
+        line_prefix(line_number);
+        show(line, start);
+        colour_match(0);
+        show(line + start, end - start);
+        colour_normal();
+    }
+    count++;
+    if (multiple) {
+        int highlight = 0;
+        for (;;) {
+            int previous_end = end;
+            // After an empty match the next search starts one byte further, so the
+            // search moves on; past the end of the line there is nothing to find.
+            int position = start == end ? end + 1 : end;
+            if (position > length) break;
+            if (!matches(text, position, &start, &end, nullptr)) break;
+            count++;
+            if (count_mode) continue;
+            show(line + previous_end, start - previous_end);
+            colour_match(++highlight);
+            show(line + start, end - start);
+            colour_normal();
+        }
+    }
+    if (!count_mode) {
+        show(line + end, length - end);
+        output_string("\n");
+    }
+    if (subs != nullptr) sub_lines(line, subs);
+    return count;
+}
+}  // namespace
+
+char *tolower_str(char *text) {
+    for (char *p = text; *p != '\0'; p++)
+        if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    return text;
+}
+
+void trawlex_stream(int descriptor, const char *name) {
+    char line[LINE_BUFFER_SIZE];
+    char folded[LINE_BUFFER_SIZE];
+    ERE_SUBS record;
+    ERE_SUBS *subs = show_subs ? &record : nullptr;
+    unsigned long line_number = 0;
+    unsigned long count = 0;
+
+    LINE_READER reader;
+    reader_open(&reader, descriptor, output_flush);
+    const char *piece = nullptr;
+    size_t piece_length = 0;
+    while (reader_next_piece(&reader, &piece, &piece_length)) {
+        line_number++;
+        memcpy(line, piece, piece_length);
+        line[piece_length] = '\0';
+        // A NUL cuts the line; one trailing newline is removed.
+        int length = static_cast<int>(strlen(line));
+        if (length >= 1 && line[length - 1] == '\n') line[--length] = '\0';
+        const char *text = line;
+        if (insensitive) {
+            memcpy(folded, line, static_cast<size_t>(length) + 1);
+            text = tolower_str(folded);
+        }
+        if (negate)
+            count = search_negated(line, text, length, line_number, count, name);
+        else
+            count = search_line(line, text, length, line_number, count, name, subs);
+    }
+    if (count_mode) count_line(count, name);
+}

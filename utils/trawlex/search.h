@@ -1,0 +1,13 @@
+// search.h: the line search of one input stream, and case folding.
+// Implemented in search.cpp.
+#ifndef TRAWLEX_SEARCH_H
+#define TRAWLEX_SEARCH_H
+
+// Searches the open descriptor line piece by line piece and writes what the options
+// ask for; name is printed in the heading and on the count line. Does not close it.
+void trawlex_stream(int descriptor, const char *name);
+
+// Folds "A" to "Z" to lower case in place, before the terminator; returns text.
+char *tolower_str(char *text);
+
+#endif // TRAWLEX_SEARCH_H
