@@ -108,6 +108,7 @@ struct FAST_ENGINE {
     // required literal (prefilter.cpp): every match contains it; length 0 when none
     unsigned char *literal;
     int literal_len;
+    unsigned char literal_shift[256];   // Horspool shifts of the literal, by folded byte
 };
 
 constexpr int FAST_SCAN_NONE = -1;   // a scan found no position
