@@ -42,6 +42,7 @@ int byte_rank(unsigned char c) {
     if (c == ' ' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n') return 6;
     if (c >= 'a' && c <= 'z') return 5;
     if (c == '\t' || c == '\n' || c == '_' || c == '(' || c == ')' || c == ',' || c == ';') return 4;
+    if (c == 'J' || c == 'K' || c == 'Q' || c == 'X' || c == 'Z' || c == 'Y') return 2;
     if (c >= 'A' && c <= 'Z') return 3;
     if (c >= '0' && c <= '9') return 3;
     if (c < 128) return 2;
@@ -50,11 +51,11 @@ int byte_rank(unsigned char c) {
 
 unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-// The first place where the literal occurs in text[0, length), comparing folded bytes
-// with the (already lower case) literal; null when nowhere. It steps through the
-// occurrences of the literal's rarest byte, in both cases when it is a letter.
-const unsigned char *find_folded(const FAST_ENGINE *fast, const unsigned char *text,
-                                 size_t length) {
+// The first place where the literal occurs in text[0, length), null when nowhere;
+// folded: comparing folded text bytes with the (then lower case) literal. It steps
+// through the occurrences of the literal's rarest byte, in both cases when folded.
+const unsigned char *find_rare(const FAST_ENGINE *fast, const unsigned char *text,
+                               size_t length, bool folded) {
     const unsigned char *lit = fast->literal;
     size_t n = static_cast<size_t>(fast->literal_len);
     if (length < n) return nullptr;
@@ -62,7 +63,7 @@ const unsigned char *find_folded(const FAST_ENGINE *fast, const unsigned char *t
     for (size_t i = 1; i < n; ++i)
         if (byte_rank(lit[i]) < byte_rank(lit[key])) key = i;
     unsigned char lower = lit[key];
-    unsigned char upper = lower >= 'a' && lower <= 'z' ? lower - 'a' + 'A' : lower;
+    unsigned char upper = folded && lower >= 'a' && lower <= 'z' ? lower - 'a' + 'A' : lower;
     const unsigned char *end = text + length - (n - 1 - key);   // last place of the key + 1
     const unsigned char *next_lower = text + key, *next_upper = text + key;
     for (;;) {
@@ -83,7 +84,7 @@ const unsigned char *find_folded(const FAST_ENGINE *fast, const unsigned char *t
         if (!hit) return nullptr;
         const unsigned char *at = hit - key;
         size_t i = 0;
-        while (i < n && fold(at[i]) == lit[i]) ++i;
+        while (i < n && (folded ? fold(at[i]) : at[i]) == lit[i]) ++i;
         if (i == n) return at;
         if (hit == next_lower) ++next_lower;
         if (hit == next_upper) ++next_upper;
@@ -94,6 +95,7 @@ const unsigned char *find_folded(const FAST_ENGINE *fast, const unsigned char *t
 // folded byte under the literal's last position decides how far it moves. (Unfolded
 // text goes to the C library's memmem, which is faster.)
 constexpr int HORSPOOL_MIN = 4;
+constexpr int MEMMEM_MIN = 8;   // shorter literals are found faster by their rarest byte
 
 const unsigned char *find_horspool_folded(const FAST_ENGINE *fast, const unsigned char *text,
                                           size_t length) {
@@ -186,9 +188,10 @@ const char *ere_block_candidate(const ERE *ere, const char *block, size_t length
         for (int i = 0; i < fast->literal_len; ++i)
             if (fast->literal[i] != fold(fast->literal[i])) return block;   // cannot occur folded
         at = fast->literal_len >= HORSPOOL_MIN ? find_horspool_folded(fast, text, length)
-                                               : find_folded(fast, text, length);
+                                               : find_rare(fast, text, length, true);
     } else {
-        at = memmem(text, length, fast->literal, fast->literal_len);
+        at = fast->literal_len >= MEMMEM_MIN ? memmem(text, length, fast->literal, fast->literal_len)
+                                             : find_rare(fast, text, length, false);
     }
     return static_cast<const char *>(at);
 }
