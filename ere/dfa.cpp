@@ -104,6 +104,8 @@ unsigned hash_state(int mode, int ctx, const int *set, int n) {
 void flush_cache(FAST_DFA &dfa) {
     dfa.n_states = 0;
     dfa.pool_used = 0;
+    for (auto &by_context : dfa.initial)
+        for (int &state : by_context) state = -1;
     for (int i = 0; i < dfa.hash_size; ++i) dfa.hash_head[i] = -1;
 }
 
@@ -168,13 +170,22 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     scan.n = n;
 }
 
+// A scan starts from the state remembered for its mode and context, when the cache has
+// kept it, so that a short text costs no lookup.
 void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, int ctx) {
-    scan = SCAN{fast, g, unanchored, g * 2 + (unanchored ? 1 : 0), -1, 0, nullptr, 0, 0};
+    int mode = g * 2 + (unanchored ? 1 : 0);
+    scan = SCAN{fast, g, unanchored, mode, -1, 0, nullptr, 0, 0};
+    int &initial = fast->dfa.initial[mode][ctx];
+    if (initial >= 0) {
+        scan.state = initial;
+        return;
+    }
     const FAST_GRAPH &graph = fast->graphs[g];
     int n = 0;
     if (!unanchored)
         for (int i = 0; i < graph.n_inject; ++i) fast->set_a[n++] = graph.inject[i];
     scan_enter(scan, ctx, fast->set_a, n);
+    if (scan.state >= 0 && scan.flushes == 0) initial = scan.state;
 }
 
 // One transition on class c; returns whether a match ends before c and whether anything
@@ -258,7 +269,9 @@ void fast_dfa_free(FAST_DFA *dfa) {
 }
 
 // The scans run from the cache while its transitions are known and take scan_step for
-// the others; a transition word with neither flag set means "go on".
+// the others. In the cached loops an accepting position is noted without a branch where
+// the scan goes on anyway (a text full of matches would otherwise mispredict at every
+// byte); only a dead state or the last position leaves the loop.
 int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                       int from, int limit, bool want_last) {
     SCAN scan;
@@ -268,17 +281,26 @@ int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned 
     const int32_t *trans = fast->dfa.trans;
     long stride = fast->dfa.stride;
     int result = FAST_SCAN_NONE;
-    long row = scan.state * stride;   // the current state's row while scan.state >= 0
+    // While in the cache the current state is row / stride; scan.state is brought up to
+    // date only before scan_step (-1 there means the scan simulates sets instead).
+    long row = scan.state * stride;
     for (int p = from;; ++p) {
         int c = classes[text[p]];
         int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        if (slot >= 0 && p < limit) {
+            row = slot >> 2;
+            if (want_last) {
+                result = slot & FAST_TRANS_ACCEPT ? p : result;
+            } else if (slot & FAST_TRANS_ACCEPT) {
+                return p;
+            }
+            if (slot & FAST_TRANS_DEAD) return result;
+            continue;
+        }
         bool accepted, alive;
         if (slot >= 0) {
-            row = slot >> 2;
-            if ((slot & 3) == 0 && p < limit) continue;
             accepted = slot & FAST_TRANS_ACCEPT;
             alive = !(slot & FAST_TRANS_DEAD);
-            scan.state = static_cast<int>(row / stride);
         } else {
             if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
             accepted = scan_step(scan, c, &alive);
@@ -300,17 +322,20 @@ int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned
     const int32_t *trans = fast->dfa.trans;
     long stride = fast->dfa.stride;
     int result = FAST_SCAN_NONE;
-    long row = scan.state * stride;   // the current state's row while scan.state >= 0
+    long row = scan.state * stride;   // as in fast_scan_forward
     for (int p = from;; --p) {
         int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
         int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        if (slot >= 0 && p > lo) {
+            row = slot >> 2;
+            result = (slot & FAST_TRANS_ACCEPT) && p <= max_p ? p : result;
+            if (slot & FAST_TRANS_DEAD) return result;
+            continue;
+        }
         bool accepted, alive;
         if (slot >= 0) {
-            row = slot >> 2;
-            if ((slot & 3) == 0 && p > lo) continue;
             accepted = slot & FAST_TRANS_ACCEPT;
             alive = !(slot & FAST_TRANS_DEAD);
-            scan.state = static_cast<int>(row / stride);
         } else {
             if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
             accepted = scan_step(scan, c, &alive);

@@ -83,6 +83,7 @@ struct FAST_DFA {
     unsigned char *dead;  // per state: anchored with no node left: nothing more can match
     int *pool;
     int pool_max, pool_used;
+    int initial[FAST_N_GRAPHS * 2][3];   // by mode and context: the scans' first state, or -1
     int *hash_head;       // hash_size buckets of state chains
     int *hash_next;
     int hash_size;
