@@ -104,6 +104,8 @@ unsigned hash_state(int mode, int ctx, const int *set, int n) {
 void flush_cache(FAST_DFA &dfa) {
     dfa.n_states = 0;
     dfa.pool_used = 0;
+    for (auto &by_context : dfa.initial)
+        for (int &state : by_context) state = -1;
     for (int i = 0; i < dfa.hash_size; ++i) dfa.hash_head[i] = -1;
 }
 
@@ -168,13 +170,22 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     scan.n = n;
 }
 
+// A scan starts from the state remembered for its mode and context, when the cache has
+// kept it, so that a short text costs no lookup.
 void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, int ctx) {
-    scan = SCAN{fast, g, unanchored, g * 2 + (unanchored ? 1 : 0), -1, 0, nullptr, 0, 0};
+    int mode = g * 2 + (unanchored ? 1 : 0);
+    scan = SCAN{fast, g, unanchored, mode, -1, 0, nullptr, 0, 0};
+    int &initial = fast->dfa.initial[mode][ctx];
+    if (initial >= 0) {
+        scan.state = initial;
+        return;
+    }
     const FAST_GRAPH &graph = fast->graphs[g];
     int n = 0;
     if (!unanchored)
         for (int i = 0; i < graph.n_inject; ++i) fast->set_a[n++] = graph.inject[i];
     scan_enter(scan, ctx, fast->set_a, n);
+    if (scan.state >= 0 && scan.flushes == 0) initial = scan.state;
 }
 
 // One transition on class c; returns whether a match ends before c and whether anything
@@ -184,11 +195,11 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
     FAST_DFA &dfa = fast->dfa;
     int next_ctx = context_of_class(fast, c);
     if (scan.state >= 0) {
-        int32_t &slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
+        int32_t slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
         if (slot >= 0) {
-            scan.state = slot >> 1;
-            *alive = !dfa.dead[scan.state];
-            return slot & 1;
+            scan.state = static_cast<int>((slot >> 2) / dfa.stride);
+            *alive = !(slot & FAST_TRANS_DEAD);
+            return slot & FAST_TRANS_ACCEPT;
         }
         int n_out = 0;
         int s = scan.state;
@@ -199,7 +210,9 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         scan_enter(scan, next_ctx, fast->set_b, n_out);
         // Record the transition only when its source survived (no flush happened).
         if (scan.state >= 0 && scan.flushes == flushes)
-            dfa.trans[static_cast<long>(s) * dfa.stride + c] = scan.state * 2 + (accepted ? 1 : 0);
+            dfa.trans[static_cast<long>(s) * dfa.stride + c] =
+                (scan.state * dfa.stride) << 2 | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
+                (accepted ? FAST_TRANS_ACCEPT : 0);
         *alive = scan.state >= 0 ? !dfa.dead[scan.state] : (scan.unanchored || n_out > 0);
         return accepted;
     }
@@ -255,15 +268,45 @@ void fast_dfa_free(FAST_DFA *dfa) {
     ere_free(dfa->hash_next);
 }
 
+// The scans run from the cache while its transitions are known and take scan_step for
+// the others. In the cached loops an accepting position is noted without a branch where
+// the scan goes on anyway (a text full of matches would otherwise mispredict at every
+// byte); only a dead state or the last position leaves the loop.
 int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                       int from, int limit, bool want_last) {
     SCAN scan;
     int ctx = from == 0 ? FAST_CTX_EDGE : context_of_class(fast, fast->byte_class[text[from - 1]]);
     scan_begin(scan, fast, g, unanchored, ctx);
+    const unsigned char *classes = fast->byte_class;
+    const int32_t *trans = fast->dfa.trans;
+    long stride = fast->dfa.stride;
     int result = FAST_SCAN_NONE;
+    // While in the cache the current state is row / stride; scan.state is brought up to
+    // date only before scan_step (-1 there means the scan simulates sets instead).
+    long row = scan.state * stride;
     for (int p = from;; ++p) {
-        bool alive = true;
-        if (scan_step(scan, fast->byte_class[text[p]], &alive)) {
+        int c = classes[text[p]];
+        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        if (slot >= 0 && p < limit) {
+            row = slot >> 2;
+            if (want_last) {
+                result = slot & FAST_TRANS_ACCEPT ? p : result;
+            } else if (slot & FAST_TRANS_ACCEPT) {
+                return p;
+            }
+            if (slot & FAST_TRANS_DEAD) return result;
+            continue;
+        }
+        bool accepted, alive;
+        if (slot >= 0) {
+            accepted = slot & FAST_TRANS_ACCEPT;
+            alive = !(slot & FAST_TRANS_DEAD);
+        } else {
+            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
+            accepted = scan_step(scan, c, &alive);
+            row = scan.state * stride;
+        }
+        if (accepted) {
             result = p;
             if (!want_last) return result;
         }
@@ -275,11 +318,30 @@ int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned
                        int from, int lo, int max_p) {
     SCAN scan;
     scan_begin(scan, fast, g, unanchored, context_of_class(fast, fast->byte_class[text[from]]));
+    const unsigned char *classes = fast->byte_class;
+    const int32_t *trans = fast->dfa.trans;
+    long stride = fast->dfa.stride;
     int result = FAST_SCAN_NONE;
+    long row = scan.state * stride;   // as in fast_scan_forward
     for (int p = from;; --p) {
-        bool alive = true;
-        int c = p > 0 ? fast->byte_class[text[p - 1]] : fast->n_classes;
-        if (scan_step(scan, c, &alive) && p <= max_p) result = p;
+        int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
+        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        if (slot >= 0 && p > lo) {
+            row = slot >> 2;
+            result = (slot & FAST_TRANS_ACCEPT) && p <= max_p ? p : result;
+            if (slot & FAST_TRANS_DEAD) return result;
+            continue;
+        }
+        bool accepted, alive;
+        if (slot >= 0) {
+            accepted = slot & FAST_TRANS_ACCEPT;
+            alive = !(slot & FAST_TRANS_DEAD);
+        } else {
+            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
+            accepted = scan_step(scan, c, &alive);
+            row = scan.state * stride;
+        }
+        if (accepted && p <= max_p) result = p;
         if (p == lo || !alive) return result;
     }
 }

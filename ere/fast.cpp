@@ -22,11 +22,7 @@
 
 namespace {
 
-#if defined(ERE_TESTING_WALK_ONLY)
-int forced_engine = ERE_TESTING_ENGINE_WALK;   // a build whose calls all go to the walk
-#else
-int forced_engine = ERE_TESTING_ENGINE_ANY;
-#endif
+int forced_engine = ERE_TESTING_ENGINE_ANY;   // written only by tests and test builds
 
 FAST_ENGINE *engine_of(ERE *ere) {
     return forced_engine == ERE_TESTING_ENGINE_WALK ? nullptr : ere->fast;

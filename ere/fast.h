@@ -66,11 +66,16 @@ inline bool fast_set_has(const FAST_CLASS_SET &set, int c) {
 
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------
 
+// Flag bits of a known transition; shifted right by 2 the word is the next state's row
+// (its number times stride), which saves the scans a multiplication per byte.
+constexpr int32_t FAST_TRANS_ACCEPT = 1;   // a match ends at the position before the byte
+constexpr int32_t FAST_TRANS_DEAD = 2;     // the next state can match nothing more
+
 struct FAST_DFA {
     int max_states;       // capacity of the cache
     int n_states;
     int stride;           // classes + 1: the last column is the virtual byte before text[0]
-    int32_t *trans;       // max_states * stride: -1 unknown, else next * 2 + accepted-here
+    int32_t *trans;       // max_states * stride: -1 unknown, else (next * stride) << 2 | FAST_TRANS_ bits
     int *set_begin;       // per state: offset of its node set in pool
     int *set_len;
     unsigned char *mode;  // per state: graph * 2 + unanchored
@@ -78,6 +83,7 @@ struct FAST_DFA {
     unsigned char *dead;  // per state: anchored with no node left: nothing more can match
     int *pool;
     int pool_max, pool_used;
+    int initial[FAST_N_GRAPHS * 2][3];   // by mode and context: the scans' first state, or -1
     int *hash_head;       // hash_size buckets of state chains
     int *hash_next;
     int hash_size;
@@ -103,11 +109,10 @@ struct FAST_ENGINE {
     // required literal (prefilter.cpp): every match contains it; length 0 when none
     unsigned char *literal;
     int literal_len;
+    unsigned char literal_shift[256];   // Horspool shifts of the literal, by folded byte
 };
 
-// The result of a transition: the set reached after the byte, and whether a match
-// ended at the position before it.
-constexpr int FAST_SCAN_NONE = -1;
+constexpr int FAST_SCAN_NONE = -1;   // a scan found no position
 
 // fast_graph.cpp
 FAST_ENGINE *fast_build(const ERE *ere, int *error);

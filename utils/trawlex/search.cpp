@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "colour.h"
+#include "ere_block.h"
 #include "options.h"
 #include "output.h"
 #include "reader.h"
@@ -151,7 +152,20 @@ void trawlex_stream(int descriptor, const char *name) {
     reader_open(&reader, descriptor, output_flush);
     const char *piece = nullptr;
     size_t piece_length = 0;
-    while (reader_next_piece(&reader, &piece, &piece_length)) {
+    // Pieces that end before the first place where the pattern can touch the buffered
+    // bytes hold no match: they are counted, not searched (not when -v prints them).
+    bool may_skip = !negate || count_mode;
+    for (;;) {
+        if (may_skip) {
+            const char *first = reader.block + reader.start;
+            size_t buffered = reader.end - reader.start;
+            const char *candidate = ere_block_candidate(ere, first, buffered, insensitive);
+            unsigned long skipped =
+                reader_skip_before(&reader, candidate ? candidate : first + buffered);
+            line_number += skipped;
+            if (negate) count += skipped;
+        }
+        if (!reader_next_piece(&reader, &piece, &piece_length)) break;
         line_number++;
         memcpy(line, piece, piece_length);
         line[piece_length] = '\0';
