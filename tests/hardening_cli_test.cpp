@@ -74,42 +74,54 @@ TEST(HardeningCli, NoDescriptorLeftIsReportedAndTheWalkGoesOn) {
                                         "trawlex: can't open top/z: out of resource"}));
 }
 
-// What a walk of `path` must report, following `entries` (name -> is the loop link)
-// through a link that leads back to the same directory: a count line for every file
-// that fits the limit, one "pathname too long" for every entry that does not.
-void expect_loop(const std::string &path, size_t *messages, std::vector<std::string> *found) {
-    for (const char *name : {"f", "self"}) {
+// Linux follows at most this many symbolic links in one path; past it stat fails
+// (ELOOP) and the path is taken for a file that cannot be opened.
+constexpr int MAX_LINKS_FOLLOWED = 40;
+
+// What the walk of a directory holding the file "f" and a link `link` to itself must
+// give below `path`, reached through `links` links: a count line for every file
+// that fits, "pathname too long" for every entry that does not, and "can't open ...
+// for reading" for the link that is one too many to follow.
+void expect_loop(const std::string &path, const std::string &link, int links,
+                 std::vector<std::string> *found, std::vector<std::string> *messages) {
+    for (const std::string &name : {std::string("f"), link}) {
         std::string joined = path + "/" + name;
         if (joined.size() > PATH_LIMIT) {
-            ++*messages;
-        } else if (std::string(name) == "f") {
+            messages->push_back("trawlex: pathname too long");
+        } else if (name == "f") {
             found->push_back(count_line(joined));
+        } else if (links == MAX_LINKS_FOLLOWED) {
+            std::string message = "can't open " + joined + " for reading";
+            messages->push_back("trawlex: " + message.substr(0, 256));   // messages are cut there
         } else {
-            expect_loop(joined, messages, found);
+            expect_loop(joined, link, links + 1, found, messages);
         }
     }
 }
 
-TEST(HardeningCli, SymbolicLinkLoopEndsAtThePathLimit) {
-    TEMP_TREE tree;
-    tree.file("loop/f", "hit\n");
-    ASSERT_EQ(symlink(".", tree.at("loop/self").c_str()), 0);
-    size_t messages = 0;
-    std::vector<std::string> found;
-    expect_loop("loop", &messages, &found);
-    std::sort(found.begin(), found.end());
-    ASSERT_GT(found.size(), 300u);
-    RUN_SETUP setup;
-    setup.cwd = tree.root;
-    RUN_RESULT run = run_trawlex({"-r", "-c", "hit", "loop"}, setup);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(sorted_lines(run.out), found);
-    EXPECT_EQ(sorted_lines(run.err),
-              std::vector<std::string>(messages, "trawlex: pathname too long"));
-    RUN_RESULT quiet = run_trawlex({"-q", "-r", "-c", "hit", "loop"}, setup);
-    EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(sorted_lines(quiet.out), found);
-    EXPECT_EQ(quiet.err, "");
+// A link to "." is descended again and again: with a long link name the joined paths
+// reach the path limit first, with a short one the system's limit on links does.
+TEST(HardeningCli, SymbolicLinkLoopEndsAtALimit) {
+    for (const std::string &link : {std::string(60, 'l'), std::string("self")}) {
+        SCOPED_TRACE(link);
+        TEMP_TREE tree;
+        tree.file("loop/f", "hit\n");
+        ASSERT_EQ(symlink(".", tree.at("loop/" + link).c_str()), 0);
+        std::vector<std::string> found, messages;
+        expect_loop("loop", link, 0, &found, &messages);
+        std::sort(found.begin(), found.end());
+        std::sort(messages.begin(), messages.end());
+        RUN_SETUP setup;
+        setup.cwd = tree.root;
+        RUN_RESULT run = run_trawlex({"-r", "-c", "hit", "loop"}, setup);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(sorted_lines(run.out), found);
+        EXPECT_EQ(sorted_lines(run.err), messages);
+        RUN_RESULT quiet = run_trawlex({"-q", "-r", "-c", "hit", "loop"}, setup);
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(sorted_lines(quiet.out), found);
+        EXPECT_EQ(quiet.err, "");
+    }
 }
 
 // A chain of directories named "d", a file every 100 levels: each file whose path
