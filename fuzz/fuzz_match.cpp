@@ -10,7 +10,8 @@
 // a match is never shorter than ere_min_len; asking for a record never changes the
 // match found; a repeated call gives the same answer (the walk restores its marks).
 // The walk is exhaustive and can take time exponential in the text, so inputs are
-// capped as RE2's fuzzer caps them: short patterns and texts, small counted repeats.
+// capped as RE2's fuzzer caps them: short patterns and texts, few repetition operators
+// and small counted repeats.
 // Replayed on fuzz/corpus/fuzz_match and fuzz/regressions/fuzz_match by ctest.
 #include <cstdint>
 #include <cstring>
@@ -22,16 +23,20 @@
 namespace {
 
 constexpr size_t MAX_PATTERN = 64;
-constexpr size_t MAX_TEXT = 16;
-constexpr long MAX_REPEAT = 8;   // largest number accepted inside "{...}"
+constexpr size_t MAX_TEXT = 12;
+constexpr long MAX_REPEAT = 8;        // largest number accepted inside "{...}"
+constexpr int MAX_REPETITIONS = 6;    // "*", "+", "?" and "{" in the pattern
 
 // True when some "{m}", "{m,}" or "{m,n}" of the pattern names a count above
-// MAX_REPEAT. Read roughly (brackets and escapes are not told apart): it only decides
-// which inputs are worth the time.
-bool has_large_repeat(const std::string &pattern) {
+// MAX_REPEAT, or the pattern holds more than MAX_REPETITIONS repetition operators
+// (nested and adjacent repetitions multiply the walk's paths). Read roughly (brackets
+// and escapes are not told apart): it only decides which inputs are worth the time.
+bool too_costly(const std::string &pattern) {
     bool in_braces = false;
     long number = 0;
+    int repetitions = 0;
     for (char c : pattern) {
+        if (std::strchr("*+?{", c) != nullptr && ++repetitions > MAX_REPETITIONS) return true;
         if (c == '{') {
             in_braces = true;
             number = 0;
@@ -140,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string pattern = rest.substr(0, nul);
     std::string text = nul == std::string::npos ? std::string() : rest.substr(nul + 1);
     text.resize(std::strlen(text.c_str()));   // the text ends at its first NUL
-    if (pattern.size() > MAX_PATTERN || text.size() > MAX_TEXT || has_large_repeat(pattern))
+    if (pattern.size() > MAX_PATTERN || text.size() > MAX_TEXT || too_costly(pattern))
         return 0;
 
     int error = -1;

@@ -3,7 +3,8 @@
 # seconds, one after the other, starting from its committed seed corpus. Expects the
 # fuzz preset to be built (cmake --workflow --preset fuzz). New inputs go to
 # build/fuzz/corpus-run/TARGET, crashes to build/fuzz/artifacts/; the committed corpus
-# is only read. Exit status 1 at the first target that finds a crash or a timeout.
+# is only read. FUZZ_SEED, when set, fixes libFuzzer's seed (CI sets it, so that a
+# run is repeatable). Exit status 1 at the first target that finds a crash or a timeout.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=$1
@@ -18,6 +19,7 @@ for target in "$@"; do
     echo "== $target: ${seconds}s"
     "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$target-" \
+        ${FUZZ_SEED:+-seed="$FUZZ_SEED"} \
         "build/fuzz/corpus-run/$target" "fuzz/corpus/$target" 2>"build/fuzz/$target.log" ||
         { tail -n 40 "build/fuzz/$target.log" >&2; exit 1; }
     grep -E '^stat::number_of_executed_units|^Done' "build/fuzz/$target.log" || true

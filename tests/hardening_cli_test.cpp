@@ -59,7 +59,7 @@ TEST(HardeningCli, NoDescriptorLeftIsReportedAndTheWalkGoesOn) {
               (std::vector<std::string>{"trawlex: can't open top/a/b/c: out of resource",
                                         "trawlex: can't open top/a/b/f3 for reading"}));
     // Two levels and a file fit in three descriptors.
-    run = run_trawlex({"-q", "-r", "-c", "hit", "top/a/b"}, setup);
+    run = run_trawlex({"-r", "-c", "hit", "top/a/b"}, setup);
     EXPECT_EQ(sorted_lines(run.out), (std::vector<std::string>{count_line("top/a/b/c/f4"),
                                                                count_line("top/a/b/f3")}));
     EXPECT_EQ(run.err, "");
