@@ -64,6 +64,17 @@ inline bool fast_set_has(const FAST_CLASS_SET &set, int c) {
     return (set.bits[c >> 6] >> (c & 63)) & 1u;
 }
 
+// ---- Required literals (prefilter.cpp) ------------------------------------------------
+
+constexpr int FAST_MAX_LITERALS = 16;
+constexpr int FAST_LITERAL_MAX = 64;   // longer runs are cut: a prefix is required too
+
+struct FAST_LITERAL {
+    unsigned char bytes[FAST_LITERAL_MAX];
+    int len;
+    unsigned char shift[256];          // Horspool shift by folded text byte
+};
+
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------
 
 // Flag bits of a known transition; shifted right by 2 the word is the next state's row
@@ -106,10 +117,9 @@ struct FAST_ENGINE {
     unsigned *mark;
     unsigned generation;
     int *stack, *set_a, *set_b, *set_c;
-    // required literal (prefilter.cpp): every match contains it; length 0 when none
-    unsigned char *literal;
-    int literal_len;
-    unsigned char literal_shift[256];   // Horspool shifts of the literal, by folded byte
+    // required literals (prefilter.cpp): every match contains one of them
+    FAST_LITERAL *literals;
+    int n_literals;                    // 0: nothing is required
 };
 
 constexpr int FAST_SCAN_NONE = -1;   // a scan found no position

@@ -271,6 +271,6 @@ void fast_discard(FAST_ENGINE *fast) {
     ere_free(fast->set_a);
     ere_free(fast->set_b);
     ere_free(fast->set_c);
-    ere_free(fast->literal);
+    ere_free(fast->literals);
     ere_free(fast);
 }

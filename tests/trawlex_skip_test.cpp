@@ -103,7 +103,10 @@ const CANDIDATE_CASE candidate_cases[] = {
     {"TargetTransformInfo", ERE_NOCASE, "x targetTRANSFORMinfo", 1, 2},
     {"TargetTransformInfo", ERE_NOCASE, "x target transform info", 1, -1},
     {"ab", ERE_NOCASE, "xAxaB", 1, 3},
-    {"a|b", 0, "zzz", 0, 0},          // no required literal: nothing is ruled out
+    {"a|b*", 0, "zzz", 0, 0},         // no required literal: nothing is ruled out
+    {"a|b", 0, "zzz", 0, -1},
+    {"x(Target|Info)", 0, "zInfZzTarge\nInfo", 0, 12},
+    {"x(target|info)", ERE_NOCASE, "zInfZzTargET", 1, 6},
     {"(x)\\1", 0, "zzz", 0, 0},       // back-reference: no fast engine
 };
 
