@@ -72,7 +72,7 @@ constexpr int FAST_LITERAL_MAX = 64;   // longer runs are cut: a prefix is requi
 struct FAST_LITERAL {
     unsigned char bytes[FAST_LITERAL_MAX];
     int len;
-    unsigned char shift[256];          // Horspool shift by folded text byte
+    unsigned char shift[256];          // Horspool shift by text byte (folded alike)
 };
 
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------

@@ -96,7 +96,15 @@ int byte_rank(unsigned char c) {
     return 1;
 }
 
-unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+constexpr unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+struct FOLD_TABLE {
+    unsigned char of[256];
+    constexpr FOLD_TABLE() : of() {
+        for (int c = 0; c < 256; ++c) of[c] = fold(static_cast<unsigned char>(c));
+    }
+};
+constexpr FOLD_TABLE folded_byte;   // a table for the search loops
 
 // The first place where the literal occurs in text[0, length), null when nowhere;
 // folded: comparing folded text bytes with the (then lower case) literal. It steps
@@ -151,11 +159,11 @@ const unsigned char *find_horspool_folded(const FAST_LITERAL &literal,
     if (length < n) return nullptr;
     unsigned char last = lit[n - 1];
     for (size_t i = n - 1; i < length;) {
-        unsigned char c = fold(text[i]);
-        if (c == last) {
+        unsigned char c = text[i];
+        if (folded_byte.of[c] == last) {
             const unsigned char *at = text + i - (n - 1);
             size_t k = 0;
-            while (k < n - 1 && fold(at[k]) == lit[k]) ++k;
+            while (k < n - 1 && folded_byte.of[at[k]] == lit[k]) ++k;
             if (k == n - 1) return at;
         }
         i += literal.shift[c];

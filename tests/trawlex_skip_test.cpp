@@ -1,7 +1,8 @@
 // trawlex_skip_test.cpp: skipping pieces without searching them. reader_skip_before must
 // skip exactly the complete pieces that end before its limit, so that the pieces still
-// handed out, and the count of those skipped, are those of the plain reader; and the
-// line search that skips by ere_block_candidate must count as the line-by-line search.
+// handed out, and the count of those skipped, are those of the plain reader;
+// reader_jump_before must land on piece starts; ere_block_candidate must find the first
+// place where a required literal occurs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,6 +86,38 @@ TEST(TrawlexSkip, SkippedPiecesAreThoseOfThePlainReader) {
                 ASSERT_EQ(plain[i], skipping[i]) << "piece " << i;
             }
         }
+    }
+}
+
+// With jumps instead of counted skips the pieces still handed out are plain pieces, in
+// their order, and the last one is never lost.
+TEST(TrawlexSkip, JumpsLandOnPieceStarts) {
+    std::mt19937 rng(9);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::string data = random_data(rng);
+        PIECES plain = all_pieces(data);
+        FILE *file = file_with(data);
+        auto reader = std::make_unique<LINE_READER>();
+        reader_open(reader.get(), fileno(file), nullptr);
+        const char *piece = nullptr;
+        size_t length = 0;
+        size_t next = 0;
+        std::string last;
+        for (;;) {
+            size_t buffered = reader->end - reader->start;
+            size_t offset = buffered == 0 ? 0 : rng() % (buffered + 1);
+            reader_jump_before(reader.get(), reader->block + reader->start + offset);
+            if (!reader_next_piece(reader.get(), &piece, &length)) break;
+            std::string got(piece, length);
+            while (next < plain.size() && plain[next] != got) ++next;
+            ASSERT_LT(next, plain.size()) << "a piece the plain reader never gave: " << got;
+            ++next;
+            last = got;
+        }
+        fclose(file);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_EQ(last, plain.back());
     }
 }
 

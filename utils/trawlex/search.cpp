@@ -156,16 +156,23 @@ void trawlex_stream(int descriptor, const char *name) {
     size_t piece_length = 0;
     // Pieces that end before the first place where the pattern can touch the buffered
     // bytes hold no match: they are counted, not searched (not when -v prints them).
+    // Without -l and -v nothing needs their number, and they are passed over uncounted
+    // (line_number is then not kept).
     bool may_skip = !negate || count_mode;
+    bool count_skipped = negate || show_line;
     for (;;) {
         if (may_skip) {
             const char *first = reader.block + reader.start;
             size_t buffered = reader.end - reader.start;
             const char *candidate = ere_block_candidate(ere, first, buffered, insensitive);
-            unsigned long skipped =
-                reader_skip_before(&reader, candidate ? candidate : first + buffered);
-            line_number += skipped;
-            if (negate) count += skipped;
+            const char *limit = candidate ? candidate : first + buffered;
+            if (count_skipped) {
+                unsigned long skipped = reader_skip_before(&reader, limit);
+                line_number += skipped;
+                if (negate) count += skipped;
+            } else {
+                reader_jump_before(&reader, limit);
+            }
         }
         if (!reader_next_piece(&reader, &piece, &piece_length)) break;
         line_number++;
