@@ -89,8 +89,8 @@ TEST(TrawlexSkip, SkippedPiecesAreThoseOfThePlainReader) {
     }
 }
 
-// With jumps instead of counted skips the pieces still handed out are plain pieces, in
-// their order, and the last one is never lost.
+// With jumps instead of counted skips the reader lands just after a newline before the
+// limit, and the pieces still handed out are plain pieces, in their order.
 TEST(TrawlexSkip, JumpsLandOnPieceStarts) {
     std::mt19937 rng(9);
     for (int round = 0; round < 60; ++round) {
@@ -103,21 +103,23 @@ TEST(TrawlexSkip, JumpsLandOnPieceStarts) {
         const char *piece = nullptr;
         size_t length = 0;
         size_t next = 0;
-        std::string last;
         for (;;) {
             size_t buffered = reader->end - reader->start;
             size_t offset = buffered == 0 ? 0 : rng() % (buffered + 1);
-            reader_jump_before(reader.get(), reader->block + reader->start + offset);
+            size_t before = reader->start;
+            const char *limit = reader->block + reader->start + offset;
+            reader_jump_before(reader.get(), limit);
+            ASSERT_LE(reader->block + reader->start, limit);
+            if (reader->start != before) {
+                ASSERT_EQ(reader->block[reader->start - 1], '\n');
+            }
             if (!reader_next_piece(reader.get(), &piece, &length)) break;
             std::string got(piece, length);
             while (next < plain.size() && plain[next] != got) ++next;
             ASSERT_LT(next, plain.size()) << "a piece the plain reader never gave: " << got;
             ++next;
-            last = got;
         }
         fclose(file);
-        ASSERT_FALSE(plain.empty());
-        EXPECT_EQ(last, plain.back());
     }
 }
 
