@@ -2,39 +2,53 @@
 // construction automaton, keeping state numbers.
 // Exported to the library: remove_epsilons (ere_internal.h); its steps are local.
 // Invariants:
-//  - STATE_ON_PATH marks, in nfa, the states of the epsilon path being followed; it is
-//    clear everywhere before and after each search, and it is the only cycle guard.
+//  - STATE_ON_PATH marks states of nfa during a search (the cycle guard); it is clear
+//    everywhere before and after each search.
 //  - Only states marked STATE_REACHABLE in out receive edges.
 //  - A reachable state's list in out holds first the edges found through epsilon
 //    paths (the last stored foremost), then the state's own edges, oldest first.
+//  - The edge search follows every epsilon path, one request per edge at its end, so
+//    its cost grows with the number of paths, which doubles with each empty
+//    alternative in a row ('((|)(|)(|)...)'). It is given EPSILON_MAX_VISITS visits;
+//    a pattern that needs more is refused as too complex instead of compiling for
+//    hours. That also keeps n_edges far from overflowing.
 // Tested by ere_epsilon_test.cpp.
 #include "ere_internal.h"
 
 namespace {
 
-// 1 when epsilon steps from s reach a state marked STATE_FINISH.
+// States of nfa that the edge search of one removal may visit: ordinary patterns
+// need a few thousand; 21 empty alternatives in a row fit, 22 do not, and reaching
+// the limit takes about a tenth of a second.
+constexpr long EPSILON_MAX_VISITS = 1L << 24;
+
+void clear_on_path(FSM *nfa) {
+    for (STATE i = 0; i < nfa->n_states; i++) nfa->state_flags[i] &= static_cast<unsigned char>(~STATE_ON_PATH);
+}
+
+// 1 when epsilon steps from s reach a state marked STATE_FINISH. Whether they do
+// does not depend on the path that led to s, so every visited state stays marked and
+// is searched once; the caller clears the marks.
 int is_finish_reachable(FSM *nfa, STATE s) {
     if (nfa->state_flags[s] & STATE_ON_PATH) return 0;
     if (nfa->state_flags[s] & STATE_FINISH) return 1;
-    for (int e = nfa->first_edge[s]; e >= 0; e = nfa->edges[e].next) {
-        if (nfa->edges[e].kind != EDGE_EPSILON) continue;
-        nfa->state_flags[s] |= STATE_ON_PATH;
-        int found = is_finish_reachable(nfa, nfa->edges[e].to);
-        nfa->state_flags[s] &= static_cast<unsigned char>(~STATE_ON_PATH);
-        if (found) return 1;
-    }
+    nfa->state_flags[s] |= STATE_ON_PATH;
+    for (int e = nfa->first_edge[s]; e >= 0; e = nfa->edges[e].next)
+        if (nfa->edges[e].kind == EDGE_EPSILON && is_finish_reachable(nfa, nfa->edges[e].to)) return 1;
     return 0;
 }
 
 // Requests for state `index` of out every non-epsilon edge of the states that epsilon
-// paths from pos reach; 0 when out is full.
-int copy_edges_reachable(FSM *nfa, FSM *out, STATE index, STATE pos) {
+// paths from pos reach, once per path (only the current path is marked); 0 when out
+// is full or the visits are used up.
+int copy_edges_reachable(FSM *nfa, FSM *out, STATE index, STATE pos, long *visits_left) {
     if (nfa->state_flags[pos] & STATE_ON_PATH) return 1;
+    if (--*visits_left < 0) return 0;
     for (int e = nfa->first_edge[pos]; e >= 0; e = nfa->edges[e].next) {
         const EDGE &edge = nfa->edges[e];
         if (edge.kind == EDGE_EPSILON) {
             nfa->state_flags[pos] |= STATE_ON_PATH;
-            int done = copy_edges_reachable(nfa, out, index, edge.to);
+            int done = copy_edges_reachable(nfa, out, index, edge.to, visits_left);
             nfa->state_flags[pos] &= static_cast<unsigned char>(~STATE_ON_PATH);
             if (!done) return 0;
         } else if (!malloc_edge(index, &edge, out)) {
@@ -47,8 +61,10 @@ int copy_edges_reachable(FSM *nfa, FSM *out, STATE index, STATE pos) {
 void finish_states(STATE finish, FSM *nfa, FSM *out) {
     nfa->state_flags[finish] = STATE_FINISH;
     out->state_flags[finish] = STATE_FINISH;
-    for (STATE i = 0; i < nfa->n_states; i++)
+    for (STATE i = 0; i < nfa->n_states; i++) {
         if (is_finish_reachable(nfa, i)) out->state_flags[i] = STATE_FINISH;
+        clear_on_path(nfa);
+    }
 }
 
 // Refused requests left empty slots in nfa; only the lists are read.
@@ -69,8 +85,9 @@ void copy_non_epsilons(const FSM *nfa, FSM *out) {
 }
 
 int follow_epsilons(FSM *nfa, FSM *out) {
+    long visits_left = EPSILON_MAX_VISITS;
     for (STATE i = 0; i < nfa->n_states; i++)
-        if ((out->state_flags[i] & STATE_REACHABLE) && !copy_edges_reachable(nfa, out, i, i)) return 0;
+        if ((out->state_flags[i] & STATE_REACHABLE) && !copy_edges_reachable(nfa, out, i, i, &visits_left)) return 0;
     return 1;
 }
 

@@ -9,8 +9,9 @@
 //  - Children are built before their parent's own states (numbers grow from the
 //    leaves up, left to right), except that a counted repetition takes its two states
 //    before it builds its copies.
+//  - make_fsm_from_match recurses once per tree level; the parser keeps trees no
+//    taller than FSM_MAX_EDGES levels.
 // Tested by ere_fsm_test.cpp.
-#include <climits>
 #include <cstring>
 
 #include "ere_internal.h"
@@ -58,8 +59,7 @@ bool same_edge(const EDGE &a, const EDGE &b) {
 }  // namespace
 
 int malloc_edge(STATE from, const EDGE *proto, FSM *fsm) {
-    int slot = fsm->n_edges;
-    if (fsm->n_edges < INT_MAX) fsm->n_edges++;   // stays out of signed overflow
+    int slot = fsm->n_edges++;
     for (int e = fsm->first_edge[from]; e >= 0; e = fsm->edges[e].next)
         if (same_edge(fsm->edges[e], *proto)) return 1;
     if (slot >= FSM_MAX_EDGES) return 0;

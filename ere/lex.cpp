@@ -59,7 +59,7 @@ int special_escape_token(unsigned n) {
     }
 }
 
-bool is_hex(unsigned c) { return std::strchr("0123456789abcdefABCDEF", int(c)) && c != 0; }
+bool is_hex(unsigned c) { return c != 0 && std::strchr("0123456789abcdefABCDEF", int(c)); }
 
 // "~" then a backslash that ends the pattern: the trailing backslash is ignored, as
 // everywhere else, so the "~" stands alone and is the literal byte "~".

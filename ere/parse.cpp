@@ -122,7 +122,7 @@ MATCH *compile_term(const char *p, const char **end, int flags, int *error, PARS
         *error = code;
         return nullptr;
     }
-    // A group's contents sit at least two levels below it.
+    // Inside `groups` groups, a new group's contents lie at least groups + 2 levels deep.
     if (t == LEX_LPAREN && too_deep(depth->groups + 2)) {
         *error = ERE_ERR_TOO_COMPLEX;
         return nullptr;

@@ -16,8 +16,9 @@ struct COMPILE_CASE {
     int error;   // 0: compiles
 };
 
-std::string repeated(const std::string &piece, int times) {
-    std::string text;
+// head, then piece times over.
+std::string repeated(const std::string &piece, int times, const std::string &head = "") {
+    std::string text = head;
     for (int i = 0; i < times; i++) text += piece;
     return text;
 }
@@ -138,8 +139,8 @@ TEST(EreCompile, DeepPatternsFailCleanly) {
         {"100000 closed groups", repeated("(", 100000) + "a" + repeated(")", 100000), ERE_ERR_TOO_COMPLEX},
         {"100000 factors", repeated(".a", 50000), ERE_ERR_TOO_COMPLEX},
         {"100000 alternatives", repeated("a|", 100000), ERE_ERR_TOO_COMPLEX},
-        {"100000 stars", "a" + repeated("*", 100000), ERE_ERR_TOO_COMPLEX},
-        {"100000 pluses", "a" + repeated("+", 100000), ERE_ERR_TOO_COMPLEX},
+        {"100000 stars", repeated("*", 100000, "a"), ERE_ERR_TOO_COMPLEX},
+        {"100000 pluses", repeated("+", 100000, "a"), ERE_ERR_TOO_COMPLEX},
         {"1499 nested groups", repeated("(", 1499) + "a" + repeated(")", 1499), 0},
         {"1500 nested groups", repeated("(", 1500) + "a" + repeated(")", 1500), ERE_ERR_TOO_COMPLEX},
         // Kept groups cost two levels each (SUB, CAT with the back-reference): 700 give

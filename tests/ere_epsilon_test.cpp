@@ -50,10 +50,28 @@ TEST(EreEpsilon, EpsilonFreeAutomata) {
 }
 
 // The number of epsilon paths, not of distinct edges, decides when the table is full.
+std::string empty_alternatives(int count, const char *head, const char *tail) {
+    std::string pattern = head;
+    for (int i = 0; i < count; i++) pattern += "(|)";
+    pattern += tail;
+    return pattern;
+}
+
 TEST(EreEpsilon, EdgeCapacity) {
     EXPECT_EQ(ere_dump_compiled("a?{54}").substr(0, 20), "start 0 n_edges 1485");
     EXPECT_EQ(ere_dump_compiled("a?{55}"), "error 18");
     EXPECT_EQ(ere_dump_nfa("a?{55}").substr(0, 5), "0,1 n");   // the construction fits
+}
+
+// Each empty alternative doubles the epsilon paths: 16 in a row give 2^16 requests
+// of the group's closing edge, all refused as duplicates but each taking a slot. The
+// search has a budget of visits, so 40 in a row are refused instead of compiling for
+// days, whether the paths end in requests or run back into a loop.
+TEST(EreEpsilon, ExponentiallyManyPathsAreRefused) {
+    std::string sixteen = ere_dump_compiled(empty_alternatives(16, "(", ")").c_str());
+    EXPECT_EQ(sixteen.substr(0, 22), "start 96 n_edges 65538");
+    EXPECT_EQ(ere_dump_compiled(empty_alternatives(40, "(", ")").c_str()), "error 18");
+    EXPECT_EQ(ere_dump_compiled(empty_alternatives(40, "((", ")*)").c_str()), "error 18");
 }
 
 // Runs remove_epsilons on the construction automaton of pattern, whose edge table is

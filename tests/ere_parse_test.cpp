@@ -129,7 +129,11 @@ TEST(EreParse, HeightLimit) {
         const char *name;
         std::string (*pattern)(int levels);
     } shapes[] = {
-        {"repetitions", [](int levels) { return "a" + std::string(size_t(levels - 1), '*'); }},
+        {"repetitions", [](int levels) {
+             std::string p(size_t(levels), '*');
+             p[0] = 'a';
+             return p;
+         }},
         {"sequence", [](int levels) { return std::string(size_t(levels), '.'); }},
         {"alternation", [](int levels) {
              std::string p = "a";

@@ -182,6 +182,14 @@ TEST(TrawlexTerminal, FailedWriteIsAFailure) {
     setup.input = "x\n";
     EXPECT_TRUE(same_run(run_trawlex({"x", "-"}, setup), "",
                          "trawlex: write error on standard output: No space left on device\n", 1));
+    // Output larger than the buffer fails in the middle of the walk.
+    TEMP_TREE tree;
+    std::string lines;
+    for (int i = 0; i < 20000; i++) lines += "x line\n";
+    tree.file("d/e/big", lines);
+    setup.cwd = tree.root;
+    EXPECT_TRUE(same_run(run_trawlex({"-r", "x", "d"}, setup), "",
+                         "trawlex: write error on standard output: No space left on device\n", 1));
     // Nothing to write: a complete run.
     EXPECT_TRUE(same_run(run_trawlex({"y", "-"}, setup), "", "", 0));
 }

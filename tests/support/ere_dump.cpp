@@ -19,7 +19,8 @@ std::string byte_text(unsigned c, const char *special) {
 std::string counted_string(const unsigned char *str) {
     std::string text = "\"";
     for (int i = 1; i <= str[0]; i++) text += byte_text(str[i], "\"");
-    return text + "\"";
+    text += "\"";
+    return text;
 }
 
 const char *simple_node_name(MATCH_KIND kind) {
@@ -80,47 +81,85 @@ std::string ere_dump_cclass(const unsigned char *set) {
         if (last >= c + 1) text += byte_text(last, "-]");
         c = last + 1;
     }
-    return text + "]";
+    text += "]";
+    return text;
 }
 
-std::string ere_dump_tree(const MATCH *node) {
-    if (const char *name = simple_node_name(node->kind)) return name;
-    switch (node->kind) {
-    case MATCH_CHARACTER: return "CHAR " + byte_text(unsigned(node->ch), "");
-    case MATCH_NCHARACTER: return "NCHAR " + byte_text(unsigned(node->ch), "");
-    case MATCH_STRING: return "STRING " + counted_string(node->str);
-    case MATCH_CCLASS: return "CCLASS " + ere_dump_cclass(node->set);
-    case MATCH_BACK: return "BACK " + std::to_string(node->index + 1);
-    case MATCH_QUERY: return "QUERY(" + ere_dump_tree(node->child) + ")";
-    case MATCH_PLUS: return "PLUS(" + ere_dump_tree(node->child) + ")";
-    case MATCH_STAR: return "STAR(" + ere_dump_tree(node->child) + ")";
-    case MATCH_SUB: return "SUB(" + ere_dump_tree(node->child) + ")";
-    case MATCH_REPEAT:
-        return "REPEAT{" + std::to_string(node->min) + "," + (node->max < 0 ? "" : std::to_string(node->max)) +
-               "}(" + ere_dump_tree(node->body) + ")";
-    case MATCH_OR: return "OR(" + ere_dump_tree(node->left) + "," + ere_dump_tree(node->right) + ")";
-    case MATCH_CAT: return "CAT(" + ere_dump_tree(node->left) + "," + ere_dump_tree(node->right) + ")";
-    default: return "?" + std::to_string(int(node->kind));
+namespace {
+
+// Appends are used throughout: they keep the text in one buffer.
+void put_tree(std::string &out, const MATCH *node) {
+    if (const char *name = simple_node_name(node->kind)) {
+        out += name;
+        return;
     }
+    switch (node->kind) {
+    case MATCH_CHARACTER: out += "CHAR "; out += byte_text(unsigned(node->ch), ""); return;
+    case MATCH_NCHARACTER: out += "NCHAR "; out += byte_text(unsigned(node->ch), ""); return;
+    case MATCH_STRING: out += "STRING "; out += counted_string(node->str); return;
+    case MATCH_CCLASS: out += "CCLASS "; out += ere_dump_cclass(node->set); return;
+    case MATCH_BACK: out += "BACK "; out += std::to_string(node->index + 1); return;
+    case MATCH_QUERY: out += "QUERY("; break;
+    case MATCH_PLUS: out += "PLUS("; break;
+    case MATCH_STAR: out += "STAR("; break;
+    case MATCH_SUB: out += "SUB("; break;
+    case MATCH_REPEAT:
+        out += "REPEAT{";
+        out += std::to_string(node->min);
+        out += ",";
+        if (node->max >= 0) out += std::to_string(node->max);
+        out += "}(";
+        put_tree(out, node->body);
+        out += ")";
+        return;
+    case MATCH_OR:
+    case MATCH_CAT:
+        out += node->kind == MATCH_OR ? "OR(" : "CAT(";
+        put_tree(out, node->left);
+        out += ",";
+        put_tree(out, node->right);
+        out += ")";
+        return;
+    default: out += "?"; out += std::to_string(int(node->kind)); return;
+    }
+    put_tree(out, node->child);   // the one-child kinds
+    out += ")";
+}
+
+void put_edge(std::string &out, const EDGE &edge) {
+    if (const char *name = simple_edge_name(edge.kind)) {
+        out += name;
+    } else if (edge.kind == EDGE_CHARACTER || edge.kind == EDGE_NCHARACTER) {
+        out += edge.kind == EDGE_NCHARACTER ? "~'" : "'";
+        out += byte_text(edge.ch, "'");
+        out += "'";
+    } else if (edge.kind == EDGE_STRING) {
+        out += counted_string(edge.str);
+    } else if (edge.kind == EDGE_CCLASS) {
+        out += ere_dump_cclass(edge.set);
+    } else if (edge.kind == EDGE_BACK) {
+        out += "\\";
+        out += std::to_string(edge.index + 1);
+    } else {
+        out += "?";
+        out += std::to_string(int(edge.kind));
+    }
+    out += ">";
+    out += std::to_string(edge.to);
+}
+
+}  // namespace
+
+std::string ere_dump_tree(const MATCH *node) {
+    std::string text;
+    put_tree(text, node);
+    return text;
 }
 
 std::string ere_dump_edge(const EDGE &edge) {
-    std::string kind;
-    if (const char *name = simple_edge_name(edge.kind))
-        kind = name;
-    else if (edge.kind == EDGE_CHARACTER)
-        kind = "'" + byte_text(edge.ch, "'") + "'";
-    else if (edge.kind == EDGE_NCHARACTER)
-        kind = "~'" + byte_text(edge.ch, "'") + "'";
-    else if (edge.kind == EDGE_STRING)
-        kind = counted_string(edge.str);
-    else if (edge.kind == EDGE_CCLASS)
-        kind = ere_dump_cclass(edge.set);
-    else if (edge.kind == EDGE_BACK)
-        kind = "\\" + std::to_string(edge.index + 1);
-    else
-        kind = "?" + std::to_string(int(edge.kind));
-    return kind + ">" + std::to_string(edge.to);
+    std::string text;
+    put_edge(text, edge);
+    return text;
 }
 
 std::string ere_dump_fsm(const FSM *fsm) {
@@ -134,18 +173,28 @@ std::string ere_dump_fsm(const FSM *fsm) {
         text += "{";
         for (int e = fsm->first_edge[s]; e >= 0; e = fsm->edges[e].next) {
             if (e != fsm->first_edge[s]) text += ",";
-            text += ere_dump_edge(fsm->edges[e]);
+            put_edge(text, fsm->edges[e]);
         }
         text += "}";
     }
     return text;
 }
 
+namespace {
+
+std::string error_text(int error) {
+    std::string text = "error ";
+    text += std::to_string(error);
+    return text;
+}
+
+}  // namespace
+
 std::string ere_dump_parse(const char *pattern, int flags) {
     int error = 0;
     const char *end = nullptr;
     MATCH *tree = compile_match(pattern, &end, flags, &error);
-    if (!tree) return "error " + std::to_string(error);
+    if (!tree) return error_text(error);
     std::string text = ere_dump_tree(tree);
     delete_match(tree);
     return text;
@@ -155,15 +204,23 @@ std::string ere_dump_nfa(const char *pattern, int flags) {
     int error = 0;
     const char *end = nullptr;
     MATCH *tree = compile_match(pattern, &end, flags, &error);
-    if (!tree) return "error " + std::to_string(error);
+    if (!tree) return error_text(error);
     FSM *fsm = create_fsm(&error);
-    std::string text = "error 1";
+    std::string text;
     STATE start = -1, finish = -1;
-    if (fsm && make_fsm_from_match(tree, fsm, &start, &finish))
-        text = std::to_string(start) + "," + std::to_string(finish) + " n_edges " + std::to_string(fsm->n_edges) +
-               ": " + ere_dump_fsm(fsm);
-    else if (fsm)
-        text = "error " + std::to_string(ERE_ERR_TOO_COMPLEX);
+    if (!fsm) {
+        text = error_text(error);
+    } else if (!make_fsm_from_match(tree, fsm, &start, &finish)) {
+        text = error_text(ERE_ERR_TOO_COMPLEX);
+    } else {
+        text = std::to_string(start);
+        text += ",";
+        text += std::to_string(finish);
+        text += " n_edges ";
+        text += std::to_string(fsm->n_edges);
+        text += ": ";
+        text += ere_dump_fsm(fsm);
+    }
     ere_free(fsm);
     delete_match(tree);
     return text;
@@ -172,9 +229,13 @@ std::string ere_dump_nfa(const char *pattern, int flags) {
 std::string ere_dump_compiled(const char *pattern, int flags) {
     int error = 0;
     ERE *ere = ere_compile(pattern, flags, &error);
-    if (!ere) return "error " + std::to_string(error);
-    std::string text = "start " + std::to_string(ere->start) + " n_edges " + std::to_string(ere->fsm->n_edges) +
-                       ": " + ere_dump_fsm(ere->fsm);
+    if (!ere) return error_text(error);
+    std::string text = "start ";
+    text += std::to_string(ere->start);
+    text += " n_edges ";
+    text += std::to_string(ere->fsm->n_edges);
+    text += ": ";
+    text += ere_dump_fsm(ere->fsm);
     ere_discard(ere);
     return text;
 }

@@ -2,8 +2,8 @@
 // error, never coloured.
 // Exported: usage, fatal, info (report.h).
 // Invariants: a message is formatted into MESSAGE_CAPACITY characters and cut there,
-// never written past; every message leaves in one write(2) call, so the "%s: %s\n"
-// line is never split by other output. Paths and patterns reach these functions only
+// never written past; every message, and the usage text, leaves in one write(2)
+// call, so it is never split by other output. Paths and patterns reach these functions only
 // as arguments of fixed formats.
 // Tested by trawlex_cli_test.cpp.
 #include "report.h"
@@ -72,16 +72,19 @@ constexpr const char *usage_lines[] = {
 }  // namespace
 
 void usage(void) {
-    char first[100];
-    int length = snprintf(first, sizeof first,
-                          "usage: %s [-n ere|-N glob] [-x ere|-X glob] [-y ere|-Y glob] [-r]\n",
-                          progname);
-    write_to_stderr(first, static_cast<size_t>(length));
+    char text[2048];   // the whole usage text, so that it leaves in one write
+    size_t length = static_cast<size_t>(
+        snprintf(text, sizeof text, "usage: %s [-n ere|-N glob] [-x ere|-X glob] [-y ere|-Y glob] [-r]\n",
+                 progname));
     for (const char *line : usage_lines) {
         if (line == nullptr) continue;
-        write_to_stderr(line, strlen(line));
-        write_to_stderr("\n", 1);
+        size_t size = strlen(line);
+        if (length + size + 1 > sizeof text) break;   // never past the buffer
+        memcpy(text + length, line, size);
+        text[length + size] = '\n';
+        length += size + 1;
     }
+    write_to_stderr(text, length);
     exit(1);
 }
 
