@@ -240,32 +240,30 @@ bool fast_dfa_init(FAST_ENGINE *fast, int max_states) {
     dfa.hash_size = 1;
     while (dfa.hash_size < 2 * max_states) dfa.hash_size *= 2;
     dfa.pool_max = DFA_POOL_NODES;
-    dfa.trans = static_cast<int32_t *>(ere_malloc(sizeof(int32_t) * max_states * dfa.stride));
-    dfa.set_begin = static_cast<int *>(ere_malloc(sizeof(int) * max_states));
-    dfa.set_len = static_cast<int *>(ere_malloc(sizeof(int) * max_states));
-    dfa.mode = static_cast<unsigned char *>(ere_malloc(max_states));
-    dfa.ctx = static_cast<unsigned char *>(ere_malloc(max_states));
-    dfa.dead = static_cast<unsigned char *>(ere_malloc(max_states));
-    dfa.pool = static_cast<int *>(ere_malloc(sizeof(int) * dfa.pool_max));
-    dfa.hash_head = static_cast<int *>(ere_malloc(sizeof(int) * dfa.hash_size));
-    dfa.hash_next = static_cast<int *>(ere_malloc(sizeof(int) * max_states));
-    if (!dfa.trans || !dfa.set_begin || !dfa.set_len || !dfa.mode || !dfa.ctx || !dfa.dead ||
-        !dfa.pool || !dfa.hash_head || !dfa.hash_next)
-        return false;
+    size_t states = static_cast<size_t>(max_states);
+    auto lay_out = [&](FAST_LAYOUT &layout) {
+        dfa.trans = layout.take<int32_t>(states * dfa.stride);
+        dfa.set_begin = layout.take<int>(states);
+        dfa.set_len = layout.take<int>(states);
+        dfa.mode = layout.take<unsigned char>(states);
+        dfa.ctx = layout.take<unsigned char>(states);
+        dfa.dead = layout.take<unsigned char>(states);
+        dfa.pool = layout.take<int>(dfa.pool_max);
+        dfa.hash_head = layout.take<int>(dfa.hash_size);
+        dfa.hash_next = layout.take<int>(states);
+    };
+    FAST_LAYOUT layout{nullptr, 0};
+    lay_out(layout);
+    layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
+    if (!layout.base) return false;
+    layout.used = 0;
+    lay_out(layout);
     flush_cache(dfa);
     return true;
 }
 
 void fast_dfa_free(FAST_DFA *dfa) {
     ere_free(dfa->trans);
-    ere_free(dfa->set_begin);
-    ere_free(dfa->set_len);
-    ere_free(dfa->mode);
-    ere_free(dfa->ctx);
-    ere_free(dfa->dead);
-    ere_free(dfa->pool);
-    ere_free(dfa->hash_head);
-    ere_free(dfa->hash_next);
 }
 
 // The scans run from the cache while its transitions are known and take scan_step for

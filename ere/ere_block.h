@@ -1,9 +1,9 @@
-/* ere_block.h: block-level rejection for callers that search many lines at once.
+/* ere_block.h: block-level rejection for callers that search many lines at once, and a
+ * match test that asks only whether a line matches.
  *
  * A caller holding a block of several lines asks where the first line that can match
  * may lie; every line that ends before that point cannot match, and the caller may
- * skip it without a match call. Implemented in prefilter.cpp (the required literal of
- * the fast engine); tested by ere_fast_test.cpp.
+ * skip it without a match call. Tested by trawlex_skip_test.cpp and ere_fast_test.cpp.
  */
 #ifndef ERE_BLOCK_H
 #define ERE_BLOCK_H
@@ -22,6 +22,12 @@ extern "C" {
  * block is searched without regard to case. Returns block itself when nothing can be
  * ruled out (no required literal, or the fast engine is off). */
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded);
+
+/* Whether ere_match_fwd(ere, flags, text, start, ...) finds a match, for callers that need
+ * no more than that: the fast engine stops at the first place where any match ends.
+ * length is the length of the NUL-terminated text, which the caller knows. Implemented
+ * in fast.cpp. */
+int ere_line_matches(ERE *ere, int flags, const char *text, int start, int length);
 
 #ifdef __cplusplus
 }

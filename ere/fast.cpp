@@ -1,6 +1,7 @@
 // fast.cpp: the three match operations of the fast engine, in the walk's terms.
 // Exported to the library: fast_match, fast_match_fwd, fast_match_bwd and the test-only
-// ere_testing_force_engine / ere_testing_engine (fast.h).
+// ere_testing_force_engine / ere_testing_engine (fast.h); to callers: ere_line_matches
+// (ere_block.h).
 //
 // How each answer is found (longest/shortest is the flag ERE_SHORTEST; the graphs that
 // stop at finish states stand for ERE_STOP_AT_FINISH):
@@ -13,11 +14,16 @@
 //    match; an anchored backward scan from that end finds the earliest start reaching it.
 //    Shortest: the furthest of the shortest ends is not a regular property, so every
 //    start is scanned anchored (quadratic in the worst case, never exponential).
+//  - ere_line_matches: whether ere_match_fwd finds anything is whether an unanchored
+//    forward scan reaches a finish state at all; it stops there. Flags do not change it:
+//    a path that reaches a finish state passes a first one. Starts closer to the end than
+//    min_len need not be kept out, since no match from them fits.
 // Invariants: a call is declined (false) only when the engine is switched off for
 // tests or the pattern has no engine; out-parameters are written only on a match.
 // Tested by ere_fast_test.cpp and ere_diff_test.cpp.
 #include <cstring>
 
+#include "ere_block.h"
 #include "fast.h"
 
 namespace {
@@ -97,6 +103,18 @@ bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *matc
         }
     }
     return true;
+}
+
+int ere_line_matches(ERE *ere, int flags, const char *text, int start, int length) {
+    FAST_ENGINE *fast = engine_of(ere);
+    if (!fast) {
+        int match_start, match_length;
+        return ere_match_fwd(ere, flags, text, start, &match_start, &match_length, nullptr);
+    }
+    int limit = length;
+    if (limit - ere->min_len < start || fast_literal_absent(fast, bytes(text) + start, limit - start))
+        return 0;
+    return fast_scan_forward(fast, FAST_FWD, true, bytes(text), start, limit, false) != FAST_SCAN_NONE;
 }
 
 void ere_testing_force_engine(int engine) { forced_engine = engine; }

@@ -22,6 +22,21 @@
 
 #include "ere_internal.h"
 
+// ---- Block layout -----------------------------------------------------------------------
+
+// Lays several arrays out in one heap block: run once with base null to measure (used
+// is then the block's size), then with the block to hand out the arrays. Each array
+// starts on a 16-byte boundary.
+struct FAST_LAYOUT {
+    unsigned char *base;
+    size_t used;
+    template <class T> T *take(size_t count) {
+        T *array = base ? reinterpret_cast<T *>(base + used) : nullptr;
+        used += (sizeof(T) * count + 15) & ~size_t{15};
+        return array;
+    }
+};
+
 // ---- Graphs (fast_graph.cpp) -------------------------------------------------------
 
 enum FAST_GRAPH_ID : unsigned char {
@@ -46,7 +61,7 @@ struct FAST_ZERO {        // a zero-width edge
     EDGE_KIND kind;       // EDGE_START .. EDGE_SUB_END
 };
 
-struct FAST_GRAPH {
+struct FAST_GRAPH {        // one heap block, which step_begin owns
     int *step_begin;      // n_nodes + 1 offsets into steps
     FAST_STEP *steps;
     int *zero_begin;      // n_nodes + 1 offsets into zeros
@@ -64,6 +79,17 @@ inline bool fast_set_has(const FAST_CLASS_SET &set, int c) {
     return (set.bits[c >> 6] >> (c & 63)) & 1u;
 }
 
+// ---- Required literals (prefilter.cpp) ------------------------------------------------
+
+constexpr int FAST_MAX_LITERALS = 16;
+constexpr int FAST_LITERAL_MAX = 64;   // longer runs are cut: a prefix is required too
+
+struct FAST_LITERAL {
+    unsigned char bytes[FAST_LITERAL_MAX];
+    int len;
+    unsigned char shift[256];          // Horspool shift by text byte (folded alike)
+};
+
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------
 
 // Flag bits of a known transition; shifted right by 2 the word is the next state's row
@@ -71,7 +97,7 @@ inline bool fast_set_has(const FAST_CLASS_SET &set, int c) {
 constexpr int32_t FAST_TRANS_ACCEPT = 1;   // a match ends at the position before the byte
 constexpr int32_t FAST_TRANS_DEAD = 2;     // the next state can match nothing more
 
-struct FAST_DFA {
+struct FAST_DFA {          // one heap block, which trans owns
     int max_states;       // capacity of the cache
     int n_states;
     int stride;           // classes + 1: the last column is the virtual byte before text[0]
@@ -102,14 +128,13 @@ struct FAST_ENGINE {
     int n_sets;
     FAST_GRAPH graphs[FAST_N_GRAPHS];
     FAST_DFA dfa;
-    // scratch of the closure and of the set simulation, n_nodes each
+    // scratch of the closure and of the set simulation, n_nodes each; one block, owned by mark
     unsigned *mark;
     unsigned generation;
     int *stack, *set_a, *set_b, *set_c;
-    // required literal (prefilter.cpp): every match contains it; length 0 when none
-    unsigned char *literal;
-    int literal_len;
-    unsigned char literal_shift[256];   // Horspool shifts of the literal, by folded byte
+    // required literals (prefilter.cpp): every match contains one of them
+    FAST_LITERAL *literals;
+    int n_literals;                    // 0: nothing is required
 };
 
 constexpr int FAST_SCAN_NONE = -1;   // a scan found no position

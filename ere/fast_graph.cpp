@@ -114,15 +114,20 @@ bool make_graph(FAST_ENGINE *fast, const BUILD &build, const unsigned char *fini
     bool reverse = g == FAST_REV || g == FAST_REV_STOP;
     bool stop = g == FAST_FWD_STOP || g == FAST_REV_STOP;
     int n = fast->n_nodes;
-    graph.step_begin = static_cast<int *>(ere_malloc(sizeof(int) * (n + 1)));
-    graph.zero_begin = static_cast<int *>(ere_malloc(sizeof(int) * (n + 1)));
-    graph.accept = static_cast<unsigned char *>(ere_malloc(n));
-    graph.inject = static_cast<int *>(ere_malloc(sizeof(int) * n));
-    graph.steps = static_cast<FAST_STEP *>(ere_malloc(sizeof(FAST_STEP) * (build.n_edges + 1)));
-    graph.zeros = static_cast<FAST_ZERO *>(ere_malloc(sizeof(FAST_ZERO) * (build.n_edges + 1)));
-    if (!graph.step_begin || !graph.zero_begin || !graph.accept || !graph.inject ||
-        !graph.steps || !graph.zeros)
-        return false;
+    auto lay_out = [&](FAST_LAYOUT &layout) {
+        graph.step_begin = layout.take<int>(n + 1);
+        graph.zero_begin = layout.take<int>(n + 1);
+        graph.accept = layout.take<unsigned char>(n);
+        graph.inject = layout.take<int>(n);
+        graph.steps = layout.take<FAST_STEP>(build.n_edges + 1);
+        graph.zeros = layout.take<FAST_ZERO>(build.n_edges + 1);
+    };
+    FAST_LAYOUT layout{nullptr, 0};
+    lay_out(layout);
+    layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
+    if (!layout.base) return false;
+    layout.used = 0;
+    lay_out(layout);
     for (int k = 0; k <= n; ++k) graph.step_begin[k] = graph.zero_begin[k] = 0;
     auto kept = [&](const RAW_EDGE &e) { return !(stop && finish[e.from]); };
     for (int i = 0; i < build.n_edges; ++i) {
@@ -163,11 +168,6 @@ bool make_graph(FAST_ENGINE *fast, const BUILD &build, const unsigned char *fini
 
 void free_graph(FAST_GRAPH &graph) {
     ere_free(graph.step_begin);
-    ere_free(graph.zero_begin);
-    ere_free(graph.accept);
-    ere_free(graph.inject);
-    ere_free(graph.steps);
-    ere_free(graph.zeros);
 }
 
 }  // namespace
@@ -195,10 +195,19 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
         fast->n_nodes = fsm->n_states + n_extra;
         fast->start_node = ere->start;
         build.max_sets = n_raw + 256;
-        build.sets = static_cast<BYTE_SET *>(ere_malloc(sizeof(BYTE_SET) * build.max_sets));
-        build.edges = static_cast<RAW_EDGE *>(ere_malloc(sizeof(RAW_EDGE) * (n_raw + 1)));
-        finish = static_cast<unsigned char *>(ere_malloc(fast->n_nodes));
-        ok = build.sets && build.edges && finish;
+        auto lay_out = [&](FAST_LAYOUT &layout) {
+            build.sets = layout.take<BYTE_SET>(build.max_sets);
+            build.edges = layout.take<RAW_EDGE>(n_raw + 1);
+            finish = layout.take<unsigned char>(fast->n_nodes);
+        };
+        FAST_LAYOUT layout{nullptr, 0};
+        lay_out(layout);
+        layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
+        ok = layout.base != nullptr;
+        if (ok) {
+            layout.used = 0;
+            lay_out(layout);
+        }
     }
     if (ok) {
         for (int &s : build.single) s = -1;
@@ -240,19 +249,26 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
     }
     if (ok) {
         int n = fast->n_nodes;
-        fast->mark = static_cast<unsigned *>(ere_malloc(sizeof(unsigned) * n));
-        fast->stack = static_cast<int *>(ere_malloc(sizeof(int) * n));
-        fast->set_a = static_cast<int *>(ere_malloc(sizeof(int) * n));
-        fast->set_b = static_cast<int *>(ere_malloc(sizeof(int) * n));
-        fast->set_c = static_cast<int *>(ere_malloc(sizeof(int) * n));
-        ok = fast->mark && fast->stack && fast->set_a && fast->set_b && fast->set_c;
-        if (ok) std::memset(fast->mark, 0, sizeof(unsigned) * n);
+        auto lay_out = [&](FAST_LAYOUT &layout) {
+            fast->mark = layout.take<unsigned>(n);
+            fast->stack = layout.take<int>(n);
+            fast->set_a = layout.take<int>(n);
+            fast->set_b = layout.take<int>(n);
+            fast->set_c = layout.take<int>(n);
+        };
+        FAST_LAYOUT layout{nullptr, 0};
+        lay_out(layout);
+        layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
+        ok = layout.base != nullptr;
+        if (ok) {
+            layout.used = 0;
+            lay_out(layout);
+            std::memset(fast->mark, 0, sizeof(unsigned) * n);
+        }
         fast->generation = 0;
     }
     ok = ok && fast_dfa_init(fast, 0) && fast_find_literal(fast, ere->tree, error);
-    ere_free(build.sets);
-    ere_free(build.edges);
-    ere_free(finish);
+    ere_free(build.sets);   // the block of the build's own arrays
     if (!ok) {
         fast_discard(fast);
         *error = ERE_ERR_NOMEM;
@@ -267,10 +283,6 @@ void fast_discard(FAST_ENGINE *fast) {
     fast_dfa_free(&fast->dfa);
     ere_free(fast->sets);
     ere_free(fast->mark);
-    ere_free(fast->stack);
-    ere_free(fast->set_a);
-    ere_free(fast->set_b);
-    ere_free(fast->set_c);
-    ere_free(fast->literal);
+    ere_free(fast->literals);
     ere_free(fast);
 }

@@ -2,8 +2,9 @@
 // construct of the language (both compile flags) are tried on every short text over a
 // small alphabet taken from the pattern and on random texts with bytes from the whole
 // range; ere_match, ere_match_fwd and ere_match_bwd are compared for every start (or
-// length) and every flag combination, once with the default DFA cache and once with the
-// cache at its minimum, which forces the set simulation.
+// length) and every flag combination (and ere_line_matches against ere_match_fwd), once
+// with the default DFA cache and once with the cache at its minimum, which forces the
+// set simulation.
 //
 // Environment: ERE_DIFF_SEED (default 1) picks the patterns; ERE_DIFF_PATTERNS (default
 // 300) says how many per run. A mismatch prints pattern, text, flags and both answers.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ere.h"
+#include "ere_block.h"
 #include "ere_internal.h"
 #include "fast.h"
 
@@ -141,6 +143,13 @@ void compare_text(ERE *ere, const std::string &pattern, int cflags, const std::s
                 ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
                 ANSWER fast = run(ere, OPERATION(op), flags, text, offset);
                 ++tally.compared;
+                if (op == OP_FWD) {
+                    int exists = ere_line_matches(ere, flags, text.c_str(), offset, int(text.size()));
+                    if (exists != walk.found && ++tally.mismatches <= 20)
+                        ADD_FAILURE() << "pattern " << shown(pattern) << ", text " << shown(text)
+                                      << ", ere_line_matches at " << offset << " with flags "
+                                      << flags << ": " << exists << ", walk " << shown(walk);
+                }
                 if (walk == fast) continue;
                 if (++tally.mismatches <= 20)
                     ADD_FAILURE() << "pattern " << shown(pattern) << " (compile flags " << cflags

@@ -110,14 +110,18 @@ TEST(EreFast, BackReferencesAreLeftToTheWalk) {
 struct LITERAL_CASE {
     const char *pattern;
     int flags;
-    const char *literal;   // "" for none
+    const char *literal;   // the required literals joined by "|", "" for none
 };
 
 const LITERAL_CASE literal_cases[] = {
     {"abc*", 0, "ab"},
     {"x(abc)+y", 0, "abc"},
     {"(foo|bar)bazz", 0, "bazz"},
-    {"a|b", 0, ""},
+    {"a|b", 0, "a|b"},
+    {"a|b*", 0, ""},
+    {"x(foo|bar)y", 0, "foo|bar"},
+    {"(Target|Transform|Info)z", 0, "Target|Transform|Info"},
+    {"((ab|cd)e|fgh)", 0, "ab|cd|fgh"},
     {"TargetTransformInfo", ERE_NOCASE, "targettransforminfo"},
     {"[A-Z]+_MAX[^a-z]", 0, "_MAX"},
     {"\\<end\\>;", 0, "end;"},
@@ -133,9 +137,13 @@ TEST(EreFast, RequiredLiteral) {
         ERE *ere = ere_compile(row.pattern, row.flags, &error);
         ASSERT_NE(ere, nullptr);
         ASSERT_NE(ere->fast, nullptr);
-        std::string literal(reinterpret_cast<const char *>(ere->fast->literal),
-                            ere->fast->literal_len);
-        EXPECT_EQ(literal, row.literal);
+        std::string literals;
+        for (int i = 0; i < ere->fast->n_literals; ++i) {
+            if (i > 0) literals += "|";
+            literals.append(reinterpret_cast<const char *>(ere->fast->literals[i].bytes),
+                            ere->fast->literals[i].len);
+        }
+        EXPECT_EQ(literals, row.literal);
         ere_discard(ere);
     }
 }

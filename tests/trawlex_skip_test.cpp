@@ -1,7 +1,8 @@
 // trawlex_skip_test.cpp: skipping pieces without searching them. reader_skip_before must
 // skip exactly the complete pieces that end before its limit, so that the pieces still
-// handed out, and the count of those skipped, are those of the plain reader; and the
-// line search that skips by ere_block_candidate must count as the line-by-line search.
+// handed out, and the count of those skipped, are those of the plain reader;
+// reader_jump_before must land on piece starts; ere_block_candidate must find the first
+// place where a required literal occurs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -88,6 +89,40 @@ TEST(TrawlexSkip, SkippedPiecesAreThoseOfThePlainReader) {
     }
 }
 
+// With jumps instead of counted skips the reader lands just after a newline before the
+// limit, and the pieces still handed out are plain pieces, in their order.
+TEST(TrawlexSkip, JumpsLandOnPieceStarts) {
+    std::mt19937 rng(9);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::string data = random_data(rng);
+        PIECES plain = all_pieces(data);
+        FILE *file = file_with(data);
+        auto reader = std::make_unique<LINE_READER>();
+        reader_open(reader.get(), fileno(file), nullptr);
+        const char *piece = nullptr;
+        size_t length = 0;
+        size_t next = 0;
+        for (;;) {
+            size_t buffered = reader->end - reader->start;
+            size_t offset = buffered == 0 ? 0 : rng() % (buffered + 1);
+            size_t before = reader->start;
+            const char *limit = reader->block + reader->start + offset;
+            reader_jump_before(reader.get(), limit);
+            ASSERT_LE(reader->block + reader->start, limit);
+            if (reader->start != before) {
+                ASSERT_EQ(reader->block[reader->start - 1], '\n');
+            }
+            if (!reader_next_piece(reader.get(), &piece, &length)) break;
+            std::string got(piece, length);
+            while (next < plain.size() && plain[next] != got) ++next;
+            ASSERT_LT(next, plain.size()) << "a piece the plain reader never gave: " << got;
+            ++next;
+        }
+        fclose(file);
+    }
+}
+
 struct CANDIDATE_CASE {
     const char *pattern;
     int compile_flags;
@@ -103,7 +138,10 @@ const CANDIDATE_CASE candidate_cases[] = {
     {"TargetTransformInfo", ERE_NOCASE, "x targetTRANSFORMinfo", 1, 2},
     {"TargetTransformInfo", ERE_NOCASE, "x target transform info", 1, -1},
     {"ab", ERE_NOCASE, "xAxaB", 1, 3},
-    {"a|b", 0, "zzz", 0, 0},          // no required literal: nothing is ruled out
+    {"a|b*", 0, "zzz", 0, 0},         // no required literal: nothing is ruled out
+    {"a|b", 0, "zzz", 0, -1},
+    {"x(Target|Info)", 0, "zInfZzTarge\nInfo", 0, 12},
+    {"x(target|info)", ERE_NOCASE, "zInfZzTargET", 1, 6},
     {"(x)\\1", 0, "zzz", 0, 0},       // back-reference: no fast engine
 };
 

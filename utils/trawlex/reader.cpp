@@ -1,5 +1,6 @@
 // reader.cpp: line pieces out of large read(2) blocks.
-// Exported: reader_open, reader_next_piece, reader_skip_before (reader.h).
+// Exported: reader_open, reader_next_piece, reader_skip_before, reader_jump_before
+// (reader.h).
 // Invariants: reader_next_piece reads only when block[start, end) holds no complete
 // piece (no newline within its first PLATFORM_PIECE_SIZE bytes and fewer than that
 // many bytes), so it never waits for input while a whole line is buffered; before
@@ -113,6 +114,13 @@ unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
         reader->start += size;
         skipped++;
     }
+}
+
+void reader_jump_before(LINE_READER *reader, const char *limit) {
+    const char *first = reader->block + reader->start;
+    if (first >= limit) return;
+    const void *last = memrchr(first, '\n', static_cast<size_t>(limit - first));
+    if (last != nullptr) reader->start = static_cast<size_t>(static_cast<const char *>(last) + 1 - reader->block);
 }
 
 int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length) {
