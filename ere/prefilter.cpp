@@ -178,7 +178,9 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
     const unsigned char *first = nullptr;
     for (int i = 0; i < fast->n_literals; ++i) {
         const FAST_LITERAL &literal = fast->literals[i];
-        size_t window = first ? static_cast<size_t>(first - text) + literal.len - 1 : length;
+        size_t window = length;
+        if (first && static_cast<size_t>(first - text) + literal.len - 1 < length)
+            window = static_cast<size_t>(first - text) + literal.len - 1;
         const unsigned char *at;
         if (folded)
             at = literal.len >= HORSPOOL_MIN ? find_horspool_folded(literal, text, window)
