@@ -131,6 +131,31 @@ TEST(EreWalkOracle, TrickyPatternsAgree) {
     }
 }
 
+// Long texts grow the walk's stacks of frames and levels beyond their first blocks;
+// a few starts and limits are enough, the growth is the point.
+TEST(EreWalkOracle, LongPathsAgree) {
+    const char *const patterns[] = {"(a)*", "((a)\\1)*", "(.)*b", "((a)|b)*", "(\\B|a)*", "(a|ab)*(b)"};
+    std::string a100(100, 'a'), ab50;
+    for (int i = 0; i < 50; i++) ab50 += "ab";
+    for (const char *pattern : patterns) {
+        ERE_PTR ere = compile_pattern(pattern);
+        ASSERT_NE(ere, nullptr) << "pattern '" << pattern << "'";
+        for (const std::string *text : {&a100, &ab50}) {
+            const char *t = text->c_str();
+            for (int flags = 0; flags < 4; flags++)
+                for (int start : {0, 1, 50})
+                    for (int end : {start, 75, 99, 100}) {
+                        SCOPED_TRACE(std::string("pattern '") + pattern + "' " + where("text", flags, start, end));
+                        ERE_SUBS got = poisoned_record(), want = poisoned_record();
+                        const char *p = match_fsm(ere->fsm, flags, t, start, end, ere->start, &got);
+                        EXPECT_TRUE(gates_all_null(ere->fsm));
+                        EXPECT_EQ(p, ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end, ere->start, &want));
+                        EXPECT_TRUE(same_record(got, want));
+                    }
+        }
+    }
+}
+
 // Random patterns from small pieces; a small alphabet keeps texts ambiguous, and the
 // size limits keep the exponential walk fast.
 std::string random_pattern(std::mt19937 &rng, int depth) {
