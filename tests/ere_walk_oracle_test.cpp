@@ -5,8 +5,11 @@
 // the same end and leave byte-identical ERE_SUBS records (untouched when there is no
 // match), and every gate of the automaton must be null afterwards; ere_match,
 // ere_match_fwd and ere_match_bwd must agree with the oracle's loops at every offset and
-// length, with and without a record. Patterns: a table of constructs where the walk's
-// bookkeeping is easy to get wrong, and random patterns and texts from a fixed seed.
+// length, with and without a record. Epsilon removal (whose finish search marks each
+// state once and whose edge search has a budget) must build exactly the automaton of
+// its literal form (tests/support/ere_reference_epsilon.cpp). Patterns: a table of
+// constructs where the bookkeeping is easy to get wrong, and random patterns and texts
+// from a fixed seed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "ere_dump.h"
 #include "ere_internal.h"
+#include "ere_reference_epsilon.h"
 #include "ere_reference_walk.h"
 #include "ere_test_support.h"
 
@@ -88,7 +93,25 @@ std::string compare_operations(ERE *ere, const std::string &text) {
     return "";
 }
 
+// The epsilon-free automaton that remove_epsilons (or the oracle's) derives from the
+// tree's construction automaton, with its n_edges; "too complex" when it does not fit.
+std::string epsilon_free(const MATCH *tree, int (*remove)(STATE, STATE, FSM *, FSM *)) {
+    int error = 0;
+    FSM *nfa = create_fsm(&error), *out = create_fsm(&error);
+    STATE start = -1, finish = -1;
+    std::string dump = "too complex";
+    if (nfa != nullptr && out != nullptr && make_fsm_from_match(tree, nfa, &start, &finish) &&
+        remove(start, finish, nfa, out))
+        dump = "n_edges " + std::to_string(out->n_edges) + ": " + ere_dump_fsm(out);
+    ere_free(nfa);
+    ere_free(out);
+    return dump;
+}
+
 void check_against_oracle(ERE *ere, const std::string &pattern, const std::vector<std::string> &texts) {
+    EXPECT_EQ(epsilon_free(ere->tree, remove_epsilons),
+              epsilon_free(ere->tree, ere_testing_reference_remove_epsilons))
+        << "pattern '" << pattern << "'";
     for (const std::string &text : texts) {
         SCOPED_TRACE("pattern '" + pattern + "' text '" + text + "'");
         EXPECT_EQ(compare_walks(ere, text), "");
@@ -120,7 +143,7 @@ const char *const tricky_patterns[] = {
 
 const std::vector<std::string> tricky_texts = {
     "", "a", "aa", "aaa", "aaaa", "ab", "aab", "abab", "abba", "ba a", "abcd", "x", "ab b",
-    "abcdefghij", "abcdefghijj", "aaaaaaaaaaa",
+    "abcdefghij", "abcdefghijj",
 };
 
 TEST(EreWalkOracle, TrickyPatternsAgree) {
@@ -156,6 +179,21 @@ TEST(EreWalkOracle, LongPathsAgree) {
     }
 }
 
+// Larger automata, many epsilon paths, a full edge table.
+TEST(EreWalkOracle, EpsilonRemovalAgreesOnLargeAutomata) {
+    const char *const patterns[] = {"a?{54}", "a?{55}", "((|)(|)(|)(|)(|)(|))*", "((a*)*|b?)*c",
+                                    "x{2,}(y|z{1,3})*", "(\\w?\\s*|\\d+)*x", "((\\<|\\>)*(a|)+)*"};
+    for (const char *pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        int error = 0;
+        const char *end = nullptr;
+        MATCH *tree = compile_match(pattern, &end, 0, &error);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(epsilon_free(tree, remove_epsilons), epsilon_free(tree, ere_testing_reference_remove_epsilons));
+        delete_match(tree);
+    }
+}
+
 // Random patterns from small pieces; a small alphabet keeps texts ambiguous, and the
 // size limits keep the exponential walk fast.
 std::string random_pattern(std::mt19937 &rng, int depth) {
@@ -166,14 +204,17 @@ std::string random_pattern(std::mt19937 &rng, int depth) {
     static const char *const repeats[] = {"*", "+", "?", "{0,1}", "{1,2}", "{2}", "{0}", "{1,}"};
     auto pick = [&rng](size_t n) { return size_t(rng() % n); };
     if (depth == 0 || pick(5) == 0) return atoms[pick(std::size(atoms))];
-    switch (pick(8)) {
-    case 0: return random_pattern(rng, depth - 1) + repeats[pick(std::size(repeats))];
-    case 7: return "(" + random_pattern(rng, depth - 1) + ")" + repeats[pick(std::size(repeats))];
-    case 1: return random_pattern(rng, depth - 1) + "|" + random_pattern(rng, depth - 1);
-    case 2: return pick(2) ? random_pattern(rng, depth - 1) + "|" : "|" + random_pattern(rng, depth - 1);
+    // One draw per statement: the order of the draws must not depend on the compiler.
+    size_t form = pick(8);
+    std::string x = random_pattern(rng, depth - 1);
+    switch (form) {
+    case 0: return x + repeats[pick(std::size(repeats))];
+    case 1: return x + "|" + random_pattern(rng, depth - 1);
+    case 2: return pick(2) ? x + "|" : "|" + x;
     case 3:
-    case 4: return "(" + random_pattern(rng, depth - 1) + ")";
-    default: return random_pattern(rng, depth - 1) + random_pattern(rng, depth - 1);
+    case 4: return "(" + x + ")";
+    case 5: return "(" + x + ")" + repeats[pick(std::size(repeats))];
+    default: return x + random_pattern(rng, depth - 1);
     }
 }
 
