@@ -4,8 +4,8 @@
 // pointer, sub-expression levels in the frames of the calls that open them, and the
 // match operations as their defining loops (the search loops try every offset, with
 // no min_len pruning, so a wrong min_len shows as a difference too).
-// Written independently of walk.cpp, match.cpp and tests/support/ere_recursive_walk.cpp,
-// so that the explicit-stack walk can be judged against it.
+// Written from those definitions, not from walk.cpp or match.cpp, so that the
+// explicit-stack walk and the pruned search loops can be judged against it.
 // Only for short texts and small automata: it recurses once per edge of a path.
 // Exported: ere_testing_reference_match_fsm, ere_testing_reference_match,
 // ere_testing_reference_match_fwd, ere_testing_reference_match_bwd.
