@@ -8,6 +8,7 @@
 // Tested by ere_compile_test.cpp and ere_alloc_failure_test.cpp.
 #include "ere_internal.h"
 #include "tokens.h"
+#include "fast.h"
 
 namespace {
 
@@ -62,7 +63,12 @@ ERE *ere_compile(const char *pattern, int flags, int *error) {
     if (*error == ERE_OK) {
         ere->min_len = int(shortest_match(ere->tree));
         ere->fast = nullptr;
-        if (build_automaton(ere, error)) return ere;
+        if (build_automaton(ere, error)) {
+            // The fast engine (fast.h); null for patterns only the walk can match.
+            ere->fast = fast_build(ere, error);
+            if (*error == ERE_OK) return ere;
+            ere_free(ere->fsm);
+        }
     }
     delete_match(ere->tree);
     ere_free(ere);
@@ -71,6 +77,7 @@ ERE *ere_compile(const char *pattern, int flags, int *error) {
 
 void ere_discard(ERE *ere) {
     if (!ere) return;
+    fast_discard(ere->fast);
     delete_match(ere->tree);
     ere_free(ere->fsm);
     ere_free(ere);

@@ -47,7 +47,8 @@ struct WALK_FRAME {
     const char *old_gate;   // gate of edge `via` before it was taken (zero-width kinds)
     STATE state;            // the state the edge led to
     int next;               // slot of the next edge of `state` to try; -1 when done
-    int via;                // slot of the edge taken into `state`; -1 in the first frame
+    int via;                // slot of the zero-width edge taken into `state`; -1 when a
+                            // consuming edge led here (nothing to undo) and in the first frame
     int old_level;          // current level before `via` was taken (sub-expression kinds)
 };
 
@@ -102,8 +103,8 @@ bool word_end_holds(const WALK_CONTEXT *cx, const char *pos) {
     return word_before(cx, pos) && !is_word_at(pos);
 }
 
-// Step into `state` at `pos` through edge slot `via` (-1 for the first step): push its
-// frame and apply the finish test. False when no frame could be had.
+// Step into `state` at `pos`, through the zero-width edge slot `via` or (-1) otherwise:
+// push its frame and apply the finish test. False when no frame could be had.
 bool walk_fsm_2(WALK_CONTEXT *cx, const char *pos, STATE state, int via,
                 const char *old_gate, int old_level) {
     if (!reserve_one(cx->frames, cx->n_frames, cx->frame_capacity, cx->local_frames))
@@ -193,7 +194,7 @@ void take_edge(WALK_CONTEXT *cx, const char *pos, int slot) {
         size_t n = edge->str[0];
         // strncmp stops at the text's NUL; the string itself holds no NUL.
         if (std::strncmp(pos, reinterpret_cast<const char *>(edge->str + 1), n) == 0)
-            walk_fsm_2(cx, pos + n, edge->to, slot, nullptr, 0);
+            walk_fsm_2(cx, pos + n, edge->to, -1, nullptr, 0);
         return;
     }
     case EDGE_EPSILON: return;   // never in a walked automaton
@@ -230,7 +231,7 @@ void take_edge(WALK_CONTEXT *cx, const char *pos, int slot) {
     }
     case EDGE_N_KINDS: return;
     }
-    if (holds) walk_fsm_2(cx, pos + 1, edge->to, slot, nullptr, 0);
+    if (holds) walk_fsm_2(cx, pos + 1, edge->to, -1, nullptr, 0);
 }
 
 // Pop the top frame and undo what taking its edge changed.
@@ -238,7 +239,6 @@ void back_out(WALK_CONTEXT *cx) {
     const WALK_FRAME &frame = cx->frames[--cx->n_frames];
     if (frame.via < 0) return;
     EDGE *edge = &cx->fsm->edges[frame.via];
-    if (edge->kind < EDGE_START) return;
     edge->gate = frame.old_gate;
     if (edge->kind == EDGE_SUB_START) {
         cx->n_levels--;

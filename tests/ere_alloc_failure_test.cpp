@@ -53,12 +53,14 @@ TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
 
 // The sites of one compile, in order: handle, the string node and its counted string,
 // the character node, their sequence node, the class node and its set, the outer
-// sequence node, the construction automaton, the epsilon-free automaton.
+// sequence node, the construction automaton, the epsilon-free automaton; then the fast
+// engine's blocks: the engine, its build arrays (freed again), class sets, four graphs,
+// scratch, DFA cache and, when the pattern requires one, the literals.
 TEST(EreAllocFailure, SitesOfOneCompile) {
     int error = -1;
-    EXPECT_EQ(allocations_of("abcd[x]", &error), 10);
+    EXPECT_EQ(allocations_of("abcd[x]", &error), 10 + 10);
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(allocations_of("", &error), 3);
+    EXPECT_EQ(allocations_of("", &error), 3 + 9);
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(EreCompile, HandleFields) {
     ASSERT_NE(ere, nullptr);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(ere_dump_tree(ere->tree), "OR(CHAR a,CHAR b)");
-    EXPECT_EQ(ere->fast, nullptr);
+    EXPECT_NE(ere->fast, nullptr);   // the fast engine takes patterns without back-references
     EXPECT_EQ(ere->start, 4);   // the alternation's own entry, after both children's states
     EXPECT_EQ(ere_dump_fsm(ere->fsm), "0{} 1FR{} 2{} 3FR{} 4R{'a'>1,'b'>3} 5F{}");
     ere_discard(ere);

@@ -11,6 +11,7 @@
 
 #include "ere_internal.h"
 #include "ere_recursive_walk.h"
+#include "fast.h"
 #include "ere_test_support.h"
 
 namespace {
@@ -145,9 +146,11 @@ TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
     const std::string text(2000, 'a');
     ERE_PTR ere = compile_pattern("a(\\B{240}a)*");
     ASSERT_NE(ere, nullptr);
+    ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);   // the fast engine allocates nothing
     ere_testing_fail_allocation(0);
     int cut = ere_match(ere.get(), 0, text.c_str(), 0, nullptr);
     ere_testing_fail_allocation(-1);
+    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
     EXPECT_GE(cut, 1);
     EXPECT_LT(cut, 2000);
     EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, nullptr), 2000);

@@ -1,5 +1,6 @@
 // reader.cpp: line pieces out of large read(2) blocks.
-// Exported: reader_open, reader_next_piece (reader.h).
+// Exported: reader_open, reader_next_piece, reader_skip_before, reader_jump_before
+// (reader.h).
 // Invariants: reader_next_piece reads only when block[start, end) holds no complete
 // piece (no newline within its first PLATFORM_PIECE_SIZE bytes and fewer than that
 // many bytes), so it never waits for input while a whole line is buffered; before
@@ -9,6 +10,7 @@
 #include "reader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -48,21 +50,86 @@ bool fill_block(LINE_READER *reader) {
 }
 }  // namespace
 
+namespace {
+// The size of the complete piece at the front of the buffered bytes, 0 when the bytes
+// hold no complete piece.
+size_t complete_piece(const LINE_READER *reader) {
+    size_t available = reader->end - reader->start;
+    size_t window = available < PLATFORM_PIECE_SIZE ? available : PLATFORM_PIECE_SIZE;
+    const char *first = reader->block + reader->start;
+    const void *newline = memchr(first, '\n', window);
+    if (newline != nullptr) return static_cast<size_t>(static_cast<const char *>(newline) - first) + 1;
+    return available >= PLATFORM_PIECE_SIZE ? PLATFORM_PIECE_SIZE : 0;
+}
+}  // namespace
+
+namespace {
+// Newlines in 8 * n_words bytes from p, a word at a time: a byte of x is zero exactly
+// where p has a newline, and only zero bytes keep their top bit clear in t.
+unsigned long newlines_in_words(const char *p, size_t n_words) {
+    constexpr uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
+    unsigned long count = 0;
+    for (size_t i = 0; i < n_words; i++) {
+        uint64_t word;
+        memcpy(&word, p + 8 * i, 8);
+        uint64_t x = word ^ (ones * '\n');
+        uint64_t t = ((x & low7) + low7) | x;
+        count += static_cast<unsigned long>((((~t & (ones << 7)) >> 7) * ones) >> 56);
+    }
+    return count;
+}
+}  // namespace
+
+// Whole lines in front of limit are skipped at once, window by window, as long as every
+// window holds a newline: windows of 248 bytes keep every line shorter than a piece
+// (two windows, 496 bytes), so each newline ends exactly one piece.
+unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
+    constexpr size_t WINDOW_WORDS = 31;
+    constexpr size_t WINDOW = 8 * WINDOW_WORDS;
+    static_assert(2 * WINDOW <= PLATFORM_PIECE_SIZE);
+    unsigned long skipped = 0;
+    const char *first = reader->block + reader->start;
+    const void *last = first < limit ? memrchr(first, '\n', static_cast<size_t>(limit - first)) : nullptr;
+    if (last != nullptr) {
+        const char *stop = static_cast<const char *>(last) + 1;
+        const char *window = first;
+        for (; window + WINDOW <= stop; window += WINDOW) {
+            unsigned long in_window = newlines_in_words(window, WINDOW_WORDS);
+            if (in_window == 0) break;
+            skipped += in_window;
+        }
+        if (window + WINDOW > stop) {
+            for (; window < stop; window++) skipped += *window == '\n';
+        } else if (window > first) {
+            // A window without a newline: stop after the last newline before it.
+            stop = static_cast<const char *>(memrchr(first, '\n', static_cast<size_t>(window - first))) + 1;
+        } else {
+            stop = first;
+        }
+        reader->start = static_cast<size_t>(stop - reader->block);
+    }
+    for (;;) {
+        size_t size = complete_piece(reader);
+        if (size == 0 || reader->block + reader->start + size > limit) return skipped;
+        reader->start += size;
+        skipped++;
+    }
+}
+
+void reader_jump_before(LINE_READER *reader, const char *limit) {
+    const char *first = reader->block + reader->start;
+    if (first >= limit) return;
+    const void *last = memrchr(first, '\n', static_cast<size_t>(limit - first));
+    if (last != nullptr) reader->start = static_cast<size_t>(static_cast<const char *>(last) + 1 - reader->block);
+}
+
 int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length) {
     for (;;) {
-        size_t available = reader->end - reader->start;
-        size_t window = available < PLATFORM_PIECE_SIZE ? available : PLATFORM_PIECE_SIZE;
-        const char *first = reader->block + reader->start;
-        const void *newline = memchr(first, '\n', window);
-        size_t size = 0;
-        if (newline != nullptr)
-            size = static_cast<size_t>(static_cast<const char *>(newline) - first) + 1;
-        else if (available >= PLATFORM_PIECE_SIZE)
-            size = PLATFORM_PIECE_SIZE;
-        else if (reader->finished || !fill_block(reader))
+        size_t size = complete_piece(reader);
+        if (size == 0) {
+            if (!reader->finished && fill_block(reader)) continue;
             size = reader->end - reader->start;   // the last piece, without a newline
-        else
-            continue;
+        }
         if (size == 0) return 0;
         *piece = reader->block + reader->start;
         *length = size;

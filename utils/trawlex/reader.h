@@ -32,4 +32,12 @@ void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void))
 // with fgets).
 int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length);
 
+// Skips, without reading, the complete pieces buffered in the block that end at or
+// before `limit` (a pointer into the block, or its end); returns how many it skipped.
+unsigned long reader_skip_before(LINE_READER *reader, const char *limit);
+
+// The same without counting: moves to just after the last newline before `limit` (a
+// piece starts there whatever came before), for callers that keep no line numbers.
+void reader_jump_before(LINE_READER *reader, const char *limit);
+
 #endif // TRAWLEX_READER_H

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "colour.h"
+#include "ere_block.h"
 #include "options.h"
 #include "output.h"
 #include "reader.h"
@@ -80,9 +81,8 @@ void sub_lines(const char *line, const ERE_SUBS *subs) {
 // One line that is printed when it has no match (-v); returns the new count.
 unsigned long search_negated(const char *line, const char *text, int length,
                              unsigned long line_number, unsigned long count, const char *name) {
-    int start = 0;
-    int end = 0;
-    if (matches(text, 0, &start, &end, nullptr)) return count;
+    // Only whether the line matches counts here, which the library answers faster.
+    if (ere_line_matches(ere, shortest ? ERE_SHORTEST : 0, text, 0, length)) return count;
     if (count_mode) return count + 1;
     if (count == 0) file_prefix(name);
     line_prefix(line_number);
@@ -95,6 +95,9 @@ unsigned long search_negated(const char *line, const char *text, int length,
 unsigned long search_line(const char *line, const char *text, int length,
                           unsigned long line_number, unsigned long count, const char *name,
                           ERE_SUBS *subs) {
+    // Counting one match per line needs only whether the line matches.
+    if (count_mode && !multiple)
+        return count + (ere_line_matches(ere, shortest ? ERE_SHORTEST : 0, text, 0, length) ? 1 : 0);
     int start = 0;
     int end = 0;
     if (!matches(text, 0, &start, &end, subs)) return count;
@@ -151,7 +154,27 @@ void trawlex_stream(int descriptor, const char *name) {
     reader_open(&reader, descriptor, output_flush);
     const char *piece = nullptr;
     size_t piece_length = 0;
-    while (reader_next_piece(&reader, &piece, &piece_length)) {
+    // Pieces that end before the first place where the pattern can touch the buffered
+    // bytes hold no match: they are counted, not searched (not when -v prints them).
+    // Without -l and -v nothing needs their number, and they are passed over uncounted
+    // (line_number is then not kept).
+    bool may_skip = !negate || count_mode;
+    bool count_skipped = negate || show_line;
+    for (;;) {
+        if (may_skip) {
+            const char *first = reader.block + reader.start;
+            size_t buffered = reader.end - reader.start;
+            const char *candidate = ere_block_candidate(ere, first, buffered, insensitive);
+            const char *limit = candidate ? candidate : first + buffered;
+            if (count_skipped) {
+                unsigned long skipped = reader_skip_before(&reader, limit);
+                line_number += skipped;
+                if (negate) count += skipped;
+            } else {
+                reader_jump_before(&reader, limit);
+            }
+        }
+        if (!reader_next_piece(&reader, &piece, &piece_length)) break;
         line_number++;
         memcpy(line, piece, piece_length);
         line[piece_length] = '\0';

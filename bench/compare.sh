@@ -1,0 +1,133 @@
+#!/bin/sh
+# compare.sh: times trawlex beside GNU grep and ripgrep on a corpus built from files on
+# this machine, after checking that all three count the same.
+#
+#   bench/compare.sh            (uses build/release/utils/trawlex/trawlex)
+#   TRAWLEX=/path/to/trawlex CORPUS_MB=300 RUNS=5 bench/compare.sh
+#
+# The corpus: text files of /usr/include and /usr/share/doc concatenated (lines of 500
+# bytes or more and NUL bytes dropped, so that trawlex's 500-byte pieces are whole lines),
+# a dereferenced copy of /usr/include for the recursive search, and 2000 lines of 40 'a'
+# for the pathological patterns. ripgrep and hyperfine come from apt when missing.
+# Output: per workload the median of each tool and the ratio trawlex/grep, with the bar
+# (1.00, or 2.00 for the pathological ones).
+set -eu
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+TRAWLEX=${TRAWLEX:-$ROOT/build/release/utils/trawlex/trawlex}
+WORK=${WORK:-/tmp/trawlex-compare}
+CORPUS_MB=${CORPUS_MB:-300}
+RUNS=${RUNS:-5}
+export LC_ALL=C
+
+[ -x "$TRAWLEX" ] || { echo "compare.sh: no trawlex at $TRAWLEX (cmake --workflow --preset release)" >&2; exit 1; }
+
+install_missing() {
+    missing=""
+    command -v rg >/dev/null 2>&1 || missing="$missing ripgrep"
+    command -v hyperfine >/dev/null 2>&1 || missing="$missing hyperfine"
+    [ -z "$missing" ] && return 0
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y $missing >/dev/null
+}
+
+build_corpus() {
+    mkdir -p "$WORK"
+    if [ ! -s "$WORK/big.txt" ]; then
+        find /usr/include /usr/share/doc -type f \
+            ! -name '*.gz' ! -name '*.bz2' ! -name '*.xz' ! -name '*.png' ! -name '*.jpg' \
+            ! -name '*.gif' ! -name '*.pdf' -print0 |
+            xargs -0 cat 2>/dev/null | tr -d '\000' | awk 'length($0) < 500' |
+            head -c "$((CORPUS_MB * 1024 * 1024))" > "$WORK/big.txt"
+    fi
+    if [ ! -d "$WORK/tree" ]; then
+        cp -rL /usr/include "$WORK/tree" 2>/dev/null || true
+    fi
+    if [ ! -s "$WORK/aaa.txt" ]; then
+        awk 'BEGIN { for (i = 0; i < 2000; i++) print "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" }' > "$WORK/aaa.txt"
+    fi
+}
+
+# An identifier of the corpus to search for: the wanted one if present.
+pick_identifier() {
+    if grep -q -F "$1" "$WORK/big.txt"; then echo "$1"; else
+        grep -o -E '[A-Z][a-z]+[A-Z][a-z]+[A-Z][a-z]+' "$WORK/big.txt" | head -1000 | tail -1
+    fi
+}
+
+# The count of one tool's output: the sum of the counts that start its lines (trawlex -c
+# writes "count name" per file, grep -c and rg -c one number), or, when PEER_LINES is set
+# for grep and rg, the number of lines they print (one per match with -o).
+sum_counts() { awk '{ s += $1 } END { print s + 0 }'; }
+count_lines() { wc -l | awk '{ print $1 }'; }
+PEER_LINES=
+
+FAILED=0
+RESULTS="$WORK/results.txt"
+
+# workload NAME BAR TRAWLEX_ARGS -- GREP_ARGS -- RG_ARGS -- FILE_OR_DIR
+workload() {
+    name=$1; bar=$2; shift 2
+    t_args=""; g_args=""; r_args=""; part=t
+    for a in "$@"; do
+        if [ "$a" = "--" ]; then
+            case $part in t) part=g ;; g) part=r ;; r) part=f ;; esac
+            continue
+        fi
+        q=$(printf "'%s'" "$(printf %s "$a" | sed "s/'/'\\\\''/g")")
+        case $part in
+            t) t_args="$t_args $q" ;; g) g_args="$g_args $q" ;;
+            r) r_args="$r_args $q" ;; f) target=$q ;;
+        esac
+    done
+    t_cmd="$TRAWLEX$t_args $target"
+    g_cmd="grep -a$g_args $target"
+    r_cmd="rg -j1 -a --hidden --no-ignore$r_args $target"
+    t_count=$(eval "$t_cmd" | sum_counts)
+    counter=sum_counts
+    [ -n "$PEER_LINES" ] && counter=count_lines
+    g_count=$(eval "$g_cmd" | $counter)
+    r_count=$(eval "$r_cmd" | $counter)
+    if [ "$t_count" != "$g_count" ] || [ "$t_count" != "$r_count" ]; then
+        echo "$name: counts differ: trawlex $t_count, grep $g_count, rg $r_count" >&2
+        FAILED=1
+        return
+    fi
+    hyperfine -N -i --output=pipe -w 1 -r "$RUNS" --export-json "$WORK/$name.json" \
+        "$t_cmd" "$g_cmd" "$r_cmd" >/dev/null 2>&1
+    python3 - "$WORK/$name.json" "$name" "$bar" "$t_count" >> "$RESULTS" <<'EOF'
+import json, sys
+runs = json.load(open(sys.argv[1]))["results"]
+t, g, r = (x["median"] for x in runs)
+ratio = t / g
+ok = "ok" if ratio <= float(sys.argv[3]) else "OVER"
+print(f"{sys.argv[2]:<14} {t*1000:9.1f} {g*1000:9.1f} {r*1000:9.1f} {ratio:7.2f} {float(sys.argv[3]):5.2f} {ok:>4}  ({sys.argv[4]} counted)")
+EOF
+}
+
+install_missing
+build_corpus
+: > "$RESULTS"
+BIG="$WORK/big.txt"
+ID=$(pick_identifier TargetTransformInfo)
+SIX="$ID|ScalarEvolution|DominatorTree|LoopInfo|MachineFunction|TargetLowering"
+
+workload literal 1.00 -c -m -F "$ID" -- -c -F "$ID" -- -c -F "$ID" -- "$BIG"
+workload literal-i 1.00 -c -m -F -i "$ID" -- -c -i -F "$ID" -- -c -i -F "$ID" -- "$BIG"
+workload six-words 1.00 -c -m -F "$SIX" -- -c -E "$SIX" -- -c "$SIX" -- "$BIG"
+workload max-suffix 1.00 -c -m -F '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- \
+    -c -E '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- -c '(?-u)[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- "$BIG"
+workload snake-case 1.00 -c -m -F '[a-z]+_[a-z]+' -- -c -E '[a-z]+_[a-z]+' -- -c '(?-u)[a-z]+_[a-z]+' -- "$BIG"
+workload not-the 1.00 -v -c -F the -- -v -c -F the -- -v -c -F the -- "$BIG"
+# trawlex counts every match here (no -m), so grep and rg count matches too (-o).
+PEER_LINES=1
+workload tree-uint 1.00 -r -c -F -N '*.h' 'uint(8|16|32|64)_t' -- \
+    -r -o -E --include='*.h' 'uint(8|16|32|64)_t' -- -o -g '*.h' 'uint(8|16|32|64)_t' -- "$WORK/tree"
+PEER_LINES=""
+workload nested-star 2.00 -c -m -F '(a*)*b' -- -c -E '(a*)*b' -- -c '(a*)*b' -- "$WORK/aaa.txt"
+workload alt-plus 2.00 -c -m -F '(a|aa)+$' -- -c -E '(a|aa)+$' -- -c '(a|aa)+$' -- "$WORK/aaa.txt"
+
+echo "workload       trawlex_ms   grep_ms     rg_ms   ratio   bar"
+cat "$RESULTS"
+exit $FAILED

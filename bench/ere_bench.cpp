@@ -1,0 +1,94 @@
+// ere_bench.cpp: Google Benchmark cases for the ere library: compile time per pattern
+// family, and ere_match_fwd throughput of the walk and of the fast engine over texts of
+// several sizes that hold no match (every start must be ruled out: the worst case).
+// Run: build/release/bench/ere_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "ere.h"
+#include "fast.h"
+
+namespace {
+
+struct FAMILY {
+    const char *name;
+    const char *pattern;
+    bool walk_is_exponential;   // the walk is timed on the smallest text only
+};
+
+// Why each family is hard:
+const FAMILY families[] = {
+    // a long literal: a prefilter finds it, the automaton never runs on most texts
+    {"literal", "TargetTransformInfo", false},
+    // a literal inside classes: the prefilter takes "_MAX", the DFA checks the rest
+    {"literal_in_classes", "[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]", false},
+    // no literal of use: every byte goes through the DFA; the walk retries each start
+    {"classes", "[a-z]+_[a-z]+", false},
+    // an alternation of six words: no single required literal
+    {"alternation", "Target|Transform|Info|Module|Function|Pass", false},
+    // word anchors: the DFA states carry the byte before each position
+    {"word_anchors", "\\<[a-z]+ing\\>", false},
+    // the 13th byte from the end decides: 2^13 DFA states, more than the cache holds
+    {"dfa_blowup", "(a|b)*a(a|b){12}x", false},
+    // nested stars over the same byte: the walk tries exponentially many paths
+    {"nested_star", "(a*)*b", true},
+    // overlapping alternatives under a plus, anchored at the end
+    {"overlapping_plus", "(a|aa)+$", true},
+};
+
+std::string no_match_text(const FAMILY &family, int size) {
+    std::string text;
+    const char *words[] = {"lorem ", "ipsum ", "dolor-sit ", "amet ", "Consectetur ", "aaab "};
+    bool pathological = family.walk_is_exponential;
+    for (int i = 0; static_cast<int>(text.size()) < size; ++i)
+        text += pathological ? "a" : words[i % 6];
+    text.resize(size);
+    if (pathological) text.back() = 'c';
+    return text;
+}
+
+void bm_compile(benchmark::State &state, const FAMILY &family) {
+    for (auto _ : state) {
+        int error = 0;
+        ERE *ere = ere_compile(family.pattern, 0, &error);
+        benchmark::DoNotOptimize(ere);
+        ere_discard(ere);
+    }
+}
+
+void bm_match(benchmark::State &state, const FAMILY &family, int engine) {
+    int size = static_cast<int>(state.range(0));
+    std::string text = no_match_text(family, size);
+    int error = 0;
+    ERE *ere = ere_compile(family.pattern, 0, &error);
+    ere_testing_force_engine(engine);
+    for (auto _ : state) {
+        int start = 0, length = 0;
+        benchmark::DoNotOptimize(ere_match_fwd(ere, 0, text.c_str(), 0, &start, &length, nullptr));
+    }
+    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+    ere_discard(ere);
+}
+
+bool register_all() {
+    for (const FAMILY &family : families) {
+        std::string name = family.name;
+        benchmark::RegisterBenchmark(("compile/" + name).c_str(), bm_compile, family);
+        auto *fast = benchmark::RegisterBenchmark(("fast/" + name).c_str(), bm_match, family,
+                                                  int(ERE_TESTING_ENGINE_ANY));
+        auto *walk = benchmark::RegisterBenchmark(("walk/" + name).c_str(), bm_match, family,
+                                                  int(ERE_TESTING_ENGINE_WALK));
+        for (int size : {16, 500, 8192}) fast->Arg(size);
+        walk->Arg(16);
+        if (!family.walk_is_exponential) walk->Arg(500);
+    }
+    return true;
+}
+
+const bool registered = register_all();
+
+}  // namespace
+
+BENCHMARK_MAIN();

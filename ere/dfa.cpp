@@ -1,0 +1,347 @@
+// dfa.cpp: the lazy DFA of the fast engine, with its fallback, the set simulation.
+// Exported to the library: fast_dfa_init, fast_dfa_free, fast_scan_forward,
+// fast_scan_backward, and the test-only ere_testing_dfa_cache (fast.h).
+//
+// A DFA state is (graph and mode, context, node set before the zero-width closure). Its
+// transition on a byte class computes the closure at the position between the byte
+// already read and the byte being read, notes whether an accepting node is in it (a
+// match ends at that position), and steps over the byte. Reachability over zero-width
+// edges is what the walk's gates allow: a gate only stops a path from taking the same
+// edge twice at one position, which a shortest path never does.
+// Invariants: the cache is allocated by fast_dfa_init and never grows; when it is full
+// it is emptied, and a scan that fills it twice goes on as a set simulation, so every
+// scan takes time linear in the text. Transitions of the last column stand for the
+// virtual byte before text[0] and are used by backward scans only.
+// Tested by ere_fast_test.cpp and ere_diff_test.cpp (also at the minimum cache size).
+#include <algorithm>
+#include <cstring>
+
+#include "fast.h"
+
+namespace {
+
+int testing_max_states = 0;          // 0: the default capacity
+constexpr int DFA_DEFAULT_STATES = 4096;
+constexpr int DFA_CACHE_BYTES = 2 << 20;   // transition tables of one pattern
+constexpr int DFA_POOL_NODES = 1 << 16;
+constexpr int DFA_FLUSHES_PER_SCAN = 2;
+
+bool zero_holds(EDGE_KIND kind, int before, int after) {
+    switch (kind) {
+    case EDGE_START: return before == FAST_CTX_EDGE;
+    case EDGE_END: return after == FAST_CTX_EDGE;
+    case EDGE_WORD_START: return after == FAST_CTX_WORD && before != FAST_CTX_WORD;
+    case EDGE_WORD_END: return before == FAST_CTX_WORD && after != FAST_CTX_WORD;
+    case EDGE_NBOUNDARY: return before == FAST_CTX_WORD && after == FAST_CTX_WORD;
+    case EDGE_BOUNDARY: return (before == FAST_CTX_WORD) != (after == FAST_CTX_WORD);
+    default: return true;   // sub-expression marks
+    }
+}
+
+bool is_reverse(int g) { return g == FAST_REV || g == FAST_REV_STOP; }
+
+int context_of_class(const FAST_ENGINE *fast, int c) {
+    if (c >= fast->n_classes || fast->class_nul[c]) return FAST_CTX_EDGE;
+    return fast->class_word[c] ? FAST_CTX_WORD : FAST_CTX_OTHER;
+}
+
+unsigned next_generation(FAST_ENGINE *fast) {
+    if (++fast->generation == 0) {
+        std::memset(fast->mark, 0, sizeof(unsigned) * fast->n_nodes);
+        fast->generation = 1;
+    }
+    return fast->generation;
+}
+
+// One transition of the set `in` (n_in nodes) on class c: returns whether a match ends
+// at the position before c; the set after c goes to `out` (*n_out nodes, unsorted).
+bool compute_step(FAST_ENGINE *fast, int g, bool unanchored, int ctx, const int *in, int n_in,
+                  int c, int *out, int *n_out) {
+    const FAST_GRAPH &graph = fast->graphs[g];
+    int before = ctx, after = context_of_class(fast, c);
+    if (is_reverse(g)) std::swap(before, after);
+    unsigned gen = next_generation(fast);
+    int *closure = fast->set_c, n_closure = 0, top = 0;
+    auto reach = [&](int node) {
+        if (fast->mark[node] == gen) return;
+        fast->mark[node] = gen;
+        closure[n_closure++] = node;
+        fast->stack[top++] = node;
+    };
+    for (int i = 0; i < n_in; ++i) reach(in[i]);
+    if (unanchored)
+        for (int i = 0; i < graph.n_inject; ++i) reach(graph.inject[i]);
+    bool accepted = false;
+    while (top > 0) {
+        int node = fast->stack[--top];
+        accepted = accepted || graph.accept[node];
+        for (int k = graph.zero_begin[node]; k < graph.zero_begin[node + 1]; ++k)
+            if (zero_holds(graph.zeros[k].kind, before, after)) reach(graph.zeros[k].to);
+    }
+    *n_out = 0;
+    // The NUL byte and the virtual byte before the text are in no class set.
+    if (c >= fast->n_classes || fast->class_nul[c]) return accepted;
+    gen = next_generation(fast);
+    for (int i = 0; i < n_closure; ++i) {
+        int node = closure[i];
+        for (int k = graph.step_begin[node]; k < graph.step_begin[node + 1]; ++k) {
+            const FAST_STEP &step = graph.steps[k];
+            if (fast->mark[step.to] != gen && fast_set_has(fast->sets[step.set], c)) {
+                fast->mark[step.to] = gen;
+                out[(*n_out)++] = step.to;
+            }
+        }
+    }
+    return accepted;
+}
+
+unsigned hash_state(int mode, int ctx, const int *set, int n) {
+    unsigned h = 2166136261u ^ static_cast<unsigned>(mode * 3 + ctx);
+    for (int i = 0; i < n; ++i) h = (h ^ static_cast<unsigned>(set[i])) * 16777619u;
+    return h;
+}
+
+void flush_cache(FAST_DFA &dfa) {
+    dfa.n_states = 0;
+    dfa.pool_used = 0;
+    for (auto &by_context : dfa.initial)
+        for (int &state : by_context) state = -1;
+    for (int i = 0; i < dfa.hash_size; ++i) dfa.hash_head[i] = -1;
+}
+
+// The state for (mode, ctx, sorted set), made when new; -1 when the cache is full.
+int intern_state(FAST_DFA &dfa, int mode, int ctx, const int *set, int n) {
+    unsigned bucket = hash_state(mode, ctx, set, n) & (dfa.hash_size - 1);
+    for (int s = dfa.hash_head[bucket]; s >= 0; s = dfa.hash_next[s])
+        if (dfa.mode[s] == mode && dfa.ctx[s] == ctx && dfa.set_len[s] == n &&
+            std::memcmp(dfa.pool + dfa.set_begin[s], set, sizeof(int) * n) == 0)
+            return s;
+    if (dfa.n_states == dfa.max_states || dfa.pool_used + n > dfa.pool_max) return -1;
+    int s = dfa.n_states++;
+    dfa.mode[s] = static_cast<unsigned char>(mode);
+    dfa.ctx[s] = static_cast<unsigned char>(ctx);
+    dfa.dead[s] = (mode & 1) == 0 && n == 0;
+    dfa.set_begin[s] = dfa.pool_used;
+    dfa.set_len[s] = n;
+    std::memcpy(dfa.pool + dfa.pool_used, set, sizeof(int) * n);
+    dfa.pool_used += n;
+    std::fill(dfa.trans + static_cast<long>(s) * dfa.stride,
+              dfa.trans + static_cast<long>(s + 1) * dfa.stride, -1);
+    dfa.hash_next[s] = dfa.hash_head[bucket];
+    dfa.hash_head[bucket] = s;
+    return s;
+}
+
+// A running scan: in the cache (state >= 0) or, once the cache gave out, a set of its own.
+struct SCAN {
+    FAST_ENGINE *fast;
+    int g;
+    bool unanchored;
+    int mode;
+    int state;            // DFA state, or -1 while simulating
+    int ctx;              // simulation: context of the byte already read
+    int *set;             // simulation: current set (set_a or set_b)
+    int n;
+    int flushes;
+};
+
+// Enters the set `set` (n nodes, sorted or not) with context ctx into the scan: as a
+// cached state if the cache can take it, otherwise as the simulation's set.
+void scan_enter(SCAN &scan, int ctx, int *set, int n) {
+    FAST_DFA &dfa = scan.fast->dfa;
+    if (scan.flushes <= DFA_FLUSHES_PER_SCAN) {
+        std::sort(set, set + n);
+        int s = intern_state(dfa, scan.mode, ctx, set, n);
+        if (s < 0 && scan.flushes++ < DFA_FLUSHES_PER_SCAN) {
+            flush_cache(dfa);
+            s = intern_state(dfa, scan.mode, ctx, set, n);
+        }
+        if (s >= 0) {
+            scan.state = s;
+            return;
+        }
+        scan.flushes = DFA_FLUSHES_PER_SCAN + 1;
+    }
+    int *own = set == scan.fast->set_a ? scan.fast->set_a : scan.fast->set_b;
+    if (own != set) std::memcpy(own, set, sizeof(int) * n);
+    scan.state = -1;
+    scan.ctx = ctx;
+    scan.set = own;
+    scan.n = n;
+}
+
+// A scan starts from the state remembered for its mode and context, when the cache has
+// kept it, so that a short text costs no lookup.
+void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, int ctx) {
+    int mode = g * 2 + (unanchored ? 1 : 0);
+    scan = SCAN{fast, g, unanchored, mode, -1, 0, nullptr, 0, 0};
+    int &initial = fast->dfa.initial[mode][ctx];
+    if (initial >= 0) {
+        scan.state = initial;
+        return;
+    }
+    const FAST_GRAPH &graph = fast->graphs[g];
+    int n = 0;
+    if (!unanchored)
+        for (int i = 0; i < graph.n_inject; ++i) fast->set_a[n++] = graph.inject[i];
+    scan_enter(scan, ctx, fast->set_a, n);
+    if (scan.state >= 0 && scan.flushes == 0) initial = scan.state;
+}
+
+// One transition on class c; returns whether a match ends before c and whether anything
+// can still match after it (through *alive).
+bool scan_step(SCAN &scan, int c, bool *alive) {
+    FAST_ENGINE *fast = scan.fast;
+    FAST_DFA &dfa = fast->dfa;
+    int next_ctx = context_of_class(fast, c);
+    if (scan.state >= 0) {
+        int32_t slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
+        if (slot >= 0) {
+            scan.state = static_cast<int>((slot >> 2) / dfa.stride);
+            *alive = !(slot & FAST_TRANS_DEAD);
+            return slot & FAST_TRANS_ACCEPT;
+        }
+        int n_out = 0;
+        int s = scan.state;
+        bool accepted = compute_step(fast, scan.g, scan.unanchored, dfa.ctx[s],
+                                     dfa.pool + dfa.set_begin[s], dfa.set_len[s], c,
+                                     fast->set_b, &n_out);
+        int flushes = scan.flushes;
+        scan_enter(scan, next_ctx, fast->set_b, n_out);
+        // Record the transition only when its source survived (no flush happened).
+        if (scan.state >= 0 && scan.flushes == flushes)
+            dfa.trans[static_cast<long>(s) * dfa.stride + c] =
+                (scan.state * dfa.stride) << 2 | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
+                (accepted ? FAST_TRANS_ACCEPT : 0);
+        *alive = scan.state >= 0 ? !dfa.dead[scan.state] : (scan.unanchored || n_out > 0);
+        return accepted;
+    }
+    int *out = scan.set == fast->set_a ? fast->set_b : fast->set_a;
+    int n_out = 0;
+    bool accepted = compute_step(fast, scan.g, scan.unanchored, scan.ctx, scan.set, scan.n, c,
+                                 out, &n_out);
+    scan.set = out;
+    scan.n = n_out;
+    scan.ctx = next_ctx;
+    *alive = scan.unanchored || n_out > 0;
+    return accepted;
+}
+
+}  // namespace
+
+bool fast_dfa_init(FAST_ENGINE *fast, int max_states) {
+    FAST_DFA &dfa = fast->dfa;
+    dfa.stride = fast->n_classes + 1;
+    if (max_states <= 0) max_states = testing_max_states;
+    if (max_states <= 0)
+        max_states = std::min(DFA_DEFAULT_STATES,
+                              std::max(16, DFA_CACHE_BYTES / (dfa.stride * 4)));
+    dfa.max_states = max_states;
+    dfa.hash_size = 1;
+    while (dfa.hash_size < 2 * max_states) dfa.hash_size *= 2;
+    dfa.pool_max = DFA_POOL_NODES;
+    size_t states = static_cast<size_t>(max_states);
+    auto lay_out = [&](FAST_LAYOUT &layout) {
+        dfa.trans = layout.take<int32_t>(states * dfa.stride);
+        dfa.set_begin = layout.take<int>(states);
+        dfa.set_len = layout.take<int>(states);
+        dfa.mode = layout.take<unsigned char>(states);
+        dfa.ctx = layout.take<unsigned char>(states);
+        dfa.dead = layout.take<unsigned char>(states);
+        dfa.pool = layout.take<int>(dfa.pool_max);
+        dfa.hash_head = layout.take<int>(dfa.hash_size);
+        dfa.hash_next = layout.take<int>(states);
+    };
+    FAST_LAYOUT layout{nullptr, 0};
+    lay_out(layout);
+    layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
+    if (!layout.base) return false;
+    layout.used = 0;
+    lay_out(layout);
+    flush_cache(dfa);
+    return true;
+}
+
+void fast_dfa_free(FAST_DFA *dfa) {
+    ere_free(dfa->trans);
+}
+
+// The scans run from the cache while its transitions are known and take scan_step for
+// the others. In the cached loops an accepting position is noted without a branch where
+// the scan goes on anyway (a text full of matches would otherwise mispredict at every
+// byte); only a dead state or the last position leaves the loop.
+int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
+                      int from, int limit, bool want_last) {
+    SCAN scan;
+    int ctx = from == 0 ? FAST_CTX_EDGE : context_of_class(fast, fast->byte_class[text[from - 1]]);
+    scan_begin(scan, fast, g, unanchored, ctx);
+    const unsigned char *classes = fast->byte_class;
+    const int32_t *trans = fast->dfa.trans;
+    long stride = fast->dfa.stride;
+    int result = FAST_SCAN_NONE;
+    // While in the cache the current state is row / stride; scan.state is brought up to
+    // date only before scan_step (-1 there means the scan simulates sets instead).
+    long row = scan.state * stride;
+    for (int p = from;; ++p) {
+        int c = classes[text[p]];
+        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        if (slot >= 0 && p < limit) {
+            row = slot >> 2;
+            if (want_last) {
+                result = slot & FAST_TRANS_ACCEPT ? p : result;
+            } else if (slot & FAST_TRANS_ACCEPT) {
+                return p;
+            }
+            if (slot & FAST_TRANS_DEAD) return result;
+            continue;
+        }
+        bool accepted, alive;
+        if (slot >= 0) {
+            accepted = slot & FAST_TRANS_ACCEPT;
+            alive = !(slot & FAST_TRANS_DEAD);
+        } else {
+            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
+            accepted = scan_step(scan, c, &alive);
+            row = scan.state * stride;
+        }
+        if (accepted) {
+            result = p;
+            if (!want_last) return result;
+        }
+        if (p == limit || !alive) return result;
+    }
+}
+
+int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
+                       int from, int lo, int max_p) {
+    SCAN scan;
+    scan_begin(scan, fast, g, unanchored, context_of_class(fast, fast->byte_class[text[from]]));
+    const unsigned char *classes = fast->byte_class;
+    const int32_t *trans = fast->dfa.trans;
+    long stride = fast->dfa.stride;
+    int result = FAST_SCAN_NONE;
+    long row = scan.state * stride;   // as in fast_scan_forward
+    for (int p = from;; --p) {
+        int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
+        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        if (slot >= 0 && p > lo) {
+            row = slot >> 2;
+            result = (slot & FAST_TRANS_ACCEPT) && p <= max_p ? p : result;
+            if (slot & FAST_TRANS_DEAD) return result;
+            continue;
+        }
+        bool accepted, alive;
+        if (slot >= 0) {
+            accepted = slot & FAST_TRANS_ACCEPT;
+            alive = !(slot & FAST_TRANS_DEAD);
+        } else {
+            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
+            accepted = scan_step(scan, c, &alive);
+            row = scan.state * stride;
+        }
+        if (accepted && p <= max_p) result = p;
+        if (p == lo || !alive) return result;
+    }
+}
+
+void ere_testing_dfa_cache(int max_states) { testing_max_states = max_states; }

@@ -1,0 +1,36 @@
+/* ere_block.h: block-level rejection for callers that search many lines at once, and a
+ * match test that asks only whether a line matches.
+ *
+ * A caller holding a block of several lines asks where the first line that can match
+ * may lie; every line that ends before that point cannot match, and the caller may
+ * skip it without a match call. Tested by trawlex_skip_test.cpp and ere_fast_test.cpp.
+ */
+#ifndef ERE_BLOCK_H
+#define ERE_BLOCK_H
+
+#include <stddef.h>
+
+#include "ere.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The first byte of block[0, length) at which a match of ere may touch the block, or
+ * null when no text within the block can match. folded: the caller folds each line to
+ * lower case before matching it (the pattern was compiled with ERE_NOCASE), so the
+ * block is searched without regard to case. Returns block itself when nothing can be
+ * ruled out (no required literal, or the fast engine is off). */
+const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded);
+
+/* Whether ere_match_fwd(ere, flags, text, start, ...) finds a match, for callers that need
+ * no more than that: the fast engine stops at the first place where any match ends.
+ * length is the length of the NUL-terminated text, which the caller knows. Implemented
+ * in fast.cpp. */
+int ere_line_matches(ERE *ere, int flags, const char *text, int start, int length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ERE_BLOCK_H */

@@ -1,0 +1,185 @@
+// fast.h: the linear-time engine of the ere library, shared by its own files (fast_graph.cpp,
+// dfa.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests.
+//
+// The engine answers the match operations that ask for no sub-expression record, for
+// patterns without back-references, with exactly the start and length the walk gives.
+// It works on byte-level graphs derived from the epsilon-free automaton: every string
+// edge is cut into single-byte steps, and each graph comes in four variants: forward and
+// reversed, each plain and "stopping" (a finish state has no way out, which is what
+// ERE_STOP_AT_FINISH does to the walk). A lazy DFA over byte classes runs the graphs;
+// its states carry the one byte of context that the zero-width tests need.
+//
+// Invariants:
+//  - Everything the engine needs while matching is allocated by fast_build; matching
+//    allocates nothing and cannot fail.
+//  - A DFA state is the set of graph nodes reached before the zero-width closure at a
+//    position, plus the class of the neighbouring byte already read (the byte before the
+//    position when scanning forward, the byte at it when scanning backward).
+#ifndef ERE_FAST_H
+#define ERE_FAST_H
+
+#include <cstdint>
+
+#include "ere_internal.h"
+
+// ---- Block layout -----------------------------------------------------------------------
+
+// Lays several arrays out in one heap block: run once with base null to measure (used
+// is then the block's size), then with the block to hand out the arrays. Each array
+// starts on a 16-byte boundary.
+struct FAST_LAYOUT {
+    unsigned char *base;
+    size_t used;
+    template <class T> T *take(size_t count) {
+        T *array = base ? reinterpret_cast<T *>(base + used) : nullptr;
+        used += (sizeof(T) * count + 15) & ~size_t{15};
+        return array;
+    }
+};
+
+// ---- Graphs (fast_graph.cpp) -------------------------------------------------------
+
+enum FAST_GRAPH_ID : unsigned char {
+    FAST_FWD = 0,         // forward, every path goes on past finish states
+    FAST_FWD_STOP = 1,    // forward, finish states have no edges out
+    FAST_REV = 2,         // FAST_FWD reversed: from finish states back to the start
+    FAST_REV_STOP = 3,    // FAST_FWD_STOP reversed
+    FAST_N_GRAPHS
+};
+
+// Context of a position on one side: the text's edge (before text[0], or the NUL), a word
+// byte, or another byte.
+enum FAST_CONTEXT : unsigned char { FAST_CTX_EDGE = 0, FAST_CTX_WORD = 1, FAST_CTX_OTHER = 2 };
+
+struct FAST_STEP {        // a consuming edge: one byte of a class in the set `set`
+    int to;
+    int set;              // index into FAST_ENGINE::sets
+};
+
+struct FAST_ZERO {        // a zero-width edge
+    int to;
+    EDGE_KIND kind;       // EDGE_START .. EDGE_SUB_END
+};
+
+struct FAST_GRAPH {        // one heap block, which step_begin owns
+    int *step_begin;      // n_nodes + 1 offsets into steps
+    FAST_STEP *steps;
+    int *zero_begin;      // n_nodes + 1 offsets into zeros
+    FAST_ZERO *zeros;
+    unsigned char *accept;  // per node: reaching it here completes a match
+    int *inject;          // the nodes a scan starts from (and, unanchored, adds at every position)
+    int n_inject;
+};
+
+constexpr int FAST_MAX_CLASSES = 256;
+
+struct FAST_CLASS_SET { uint64_t bits[FAST_MAX_CLASSES / 64]; };
+
+inline bool fast_set_has(const FAST_CLASS_SET &set, int c) {
+    return (set.bits[c >> 6] >> (c & 63)) & 1u;
+}
+
+// ---- Required literals (prefilter.cpp) ------------------------------------------------
+
+constexpr int FAST_MAX_LITERALS = 16;
+constexpr int FAST_LITERAL_MAX = 64;   // longer runs are cut: a prefix is required too
+
+struct FAST_LITERAL {
+    unsigned char bytes[FAST_LITERAL_MAX];
+    int len;
+    unsigned char shift[256];          // Horspool shift by text byte (folded alike)
+};
+
+// ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------
+
+// Flag bits of a known transition; shifted right by 2 the word is the next state's row
+// (its number times stride), which saves the scans a multiplication per byte.
+constexpr int32_t FAST_TRANS_ACCEPT = 1;   // a match ends at the position before the byte
+constexpr int32_t FAST_TRANS_DEAD = 2;     // the next state can match nothing more
+
+struct FAST_DFA {          // one heap block, which trans owns
+    int max_states;       // capacity of the cache
+    int n_states;
+    int stride;           // classes + 1: the last column is the virtual byte before text[0]
+    int32_t *trans;       // max_states * stride: -1 unknown, else (next * stride) << 2 | FAST_TRANS_ bits
+    int *set_begin;       // per state: offset of its node set in pool
+    int *set_len;
+    unsigned char *mode;  // per state: graph * 2 + unanchored
+    unsigned char *ctx;   // per state: FAST_CONTEXT of the byte already read
+    unsigned char *dead;  // per state: anchored with no node left: nothing more can match
+    int *pool;
+    int pool_max, pool_used;
+    int initial[FAST_N_GRAPHS * 2][3];   // by mode and context: the scans' first state, or -1
+    int *hash_head;       // hash_size buckets of state chains
+    int *hash_next;
+    int hash_size;
+};
+
+// ---- The engine ------------------------------------------------------------------------
+
+struct FAST_ENGINE {
+    int n_nodes;                       // graph nodes: automaton states, then string steps
+    int start_node;                    // the automaton's start state
+    int n_classes;
+    unsigned char byte_class[256];
+    unsigned char class_word[FAST_MAX_CLASSES];   // the class's bytes are word bytes
+    unsigned char class_nul[FAST_MAX_CLASSES];    // the class is the NUL byte alone
+    FAST_CLASS_SET *sets;
+    int n_sets;
+    FAST_GRAPH graphs[FAST_N_GRAPHS];
+    FAST_DFA dfa;
+    // scratch of the closure and of the set simulation, n_nodes each; one block, owned by mark
+    unsigned *mark;
+    unsigned generation;
+    int *stack, *set_a, *set_b, *set_c;
+    // required literals (prefilter.cpp): every match contains one of them
+    FAST_LITERAL *literals;
+    int n_literals;                    // 0: nothing is required
+};
+
+constexpr int FAST_SCAN_NONE = -1;   // a scan found no position
+
+// fast_graph.cpp
+FAST_ENGINE *fast_build(const ERE *ere, int *error);
+void fast_discard(FAST_ENGINE *fast);
+
+// dfa.cpp
+bool fast_dfa_init(FAST_ENGINE *fast, int max_states);
+void fast_dfa_free(FAST_DFA *dfa);
+// Forward scan of graph g from position `from` up to `limit` (inclusive; the byte at
+// limit is only looked at). Anchored: starts at `from` only; unanchored: a match may
+// start at any position. Returns the first (want_last false) or last match end, or
+// FAST_SCAN_NONE.
+int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
+                      int from, int limit, bool want_last);
+// Backward scan of a reversed graph g from position `from` down to `lo`: returns the
+// smallest position p with lo <= p <= max_p at which a match of the forward pattern
+// starts that ends at `from` (anchored) or anywhere in [p, from] (unanchored).
+int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
+                       int from, int lo, int max_p);
+
+// prefilter.cpp
+bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error);
+bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length);
+
+// fast.cpp: the three match operations; each returns false when it declines the call
+// (the walk answers it then).
+bool fast_match(ERE *ere, int flags, const char *text, int start, int *length);
+bool fast_match_fwd(ERE *ere, int flags, const char *text, int start, int *match_start,
+                    int *match_length, int *found);
+bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *match_start,
+                    int *match_length, int *found);
+
+// ---- Test-only switches ------------------------------------------------------------------
+
+enum ERE_TESTING_ENGINE {
+    ERE_TESTING_ENGINE_ANY = 0,    // the fast engine takes every call it can
+    ERE_TESTING_ENGINE_WALK = 1,   // the walk answers every call
+};
+void ere_testing_force_engine(int engine);
+int ere_testing_engine(void);
+// The DFA cache capacity of patterns compiled from now on; 0 restores the default.
+// The minimum (1) makes nearly every scan fall back to the set simulation.
+void ere_testing_dfa_cache(int max_states);
+
+#endif  // ERE_FAST_H

@@ -1,0 +1,282 @@
+// prefilter.cpp: the required literals of a pattern, a few runs of bytes of which every
+// match contains at least one, and the tests that reject a text without any of them
+// before an automaton runs.
+// Exported to the library: fast_find_literal, fast_literal_absent (fast.h); to callers
+// that search blocks of lines: ere_block_candidate (ere_block.h).
+// Invariants: the literals are taken from the parse tree as compiled, so under
+// ERE_NOCASE they are already lower case, as is the folded text callers pass then. A
+// literal is a contiguous piece of a match: only bytes that follow one another in a
+// concatenation are joined; zero-width items and sub-expression marks join across,
+// everything that may repeat, vary or be absent ends the run. An alternation requires
+// one of its sides' literals; a side without any leaves the alternation without.
+// A prefix of a required literal is required too, so long runs are cut.
+// Tested by ere_fast_test.cpp, trawlex_skip_test.cpp and ere_diff_test.cpp.
+#include <cstring>
+
+#include "ere_block.h"
+#include "fast.h"
+
+namespace {
+
+// A literal while it is collected (FAST_LITERAL without its shift table).
+struct PIECE {
+    unsigned char bytes[FAST_LITERAL_MAX];
+    int len;
+};
+
+// A set of literals; n == 0: none found, n < 0: none possible.
+struct LITERAL_SET {
+    int n;
+    PIECE members[FAST_MAX_LITERALS];
+};
+
+// Which of two sets is the better filter: longer shortest members, then fewer.
+int score(const LITERAL_SET &set) {
+    if (set.n <= 0) return -1;
+    int shortest = FAST_LITERAL_MAX;
+    for (int i = 0; i < set.n; ++i)
+        if (set.members[i].len < shortest) shortest = set.members[i].len;
+    return shortest * 4 - set.n;
+}
+
+struct RUNS {
+    PIECE current;
+    LITERAL_SET best;
+};
+
+void consider(RUNS &runs, const LITERAL_SET &set) {
+    if (score(set) > score(runs.best)) runs.best = set;
+}
+
+void append(RUNS &runs, unsigned char c) {
+    if (runs.current.len < FAST_LITERAL_MAX) runs.current.bytes[runs.current.len++] = c;
+}
+
+void end_run(RUNS &runs) {
+    if (runs.current.len > 0) {
+        LITERAL_SET single;
+        single.n = 1;
+        single.members[0] = runs.current;
+        consider(runs, single);
+    }
+    runs.current.len = 0;
+}
+
+void collect(RUNS &runs, const MATCH *node);
+
+// Adds the literals that every match of node requires, one of them per match, to out;
+// out->n becomes -1 when node has none or there would be too many.
+void alternatives(const MATCH *node, LITERAL_SET &out) {
+    if (out.n < 0) return;
+    if (node->kind == MATCH_OR) {
+        alternatives(node->left, out);
+        alternatives(node->right, out);
+        return;
+    }
+    RUNS runs{};
+    collect(runs, node);
+    end_run(runs);
+    if (runs.best.n <= 0 || out.n + runs.best.n > FAST_MAX_LITERALS) {
+        out.n = -1;
+        return;
+    }
+    for (int i = 0; i < runs.best.n; ++i) out.members[out.n++] = runs.best.members[i];
+}
+
+// A rough rank of how often a byte occurs in text and code (higher: more often); the
+// block search looks for the literal's rarest byte.
+int byte_rank(unsigned char c) {
+    if (c == ' ' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n') return 6;
+    if (c >= 'a' && c <= 'z') return 5;
+    if (c == '\t' || c == '\n' || c == '_' || c == '(' || c == ')' || c == ',' || c == ';') return 4;
+    if (c == 'J' || c == 'K' || c == 'Q' || c == 'X' || c == 'Z' || c == 'Y') return 2;
+    if (c >= 'A' && c <= 'Z') return 3;
+    if (c >= '0' && c <= '9') return 3;
+    if (c < 128) return 2;
+    return 1;
+}
+
+constexpr unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+struct FOLD_TABLE {
+    unsigned char of[256];
+    constexpr FOLD_TABLE() : of() {
+        for (int c = 0; c < 256; ++c) of[c] = fold(static_cast<unsigned char>(c));
+    }
+};
+constexpr FOLD_TABLE folded_byte;   // a table for the search loops
+
+// The first place where the literal occurs in text[0, length), null when nowhere;
+// folded: comparing folded text bytes with the (then lower case) literal. It steps
+// through the occurrences of the literal's rarest byte, in both cases when folded.
+const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char *text,
+                               size_t length, bool folded) {
+    const unsigned char *lit = literal.bytes;
+    size_t n = static_cast<size_t>(literal.len);
+    if (length < n) return nullptr;
+    size_t key = 0;
+    for (size_t i = 1; i < n; ++i)
+        if (byte_rank(lit[i]) < byte_rank(lit[key])) key = i;
+    unsigned char lower = lit[key];
+    unsigned char upper = folded && lower >= 'a' && lower <= 'z' ? lower - 'a' + 'A' : lower;
+    const unsigned char *end = text + length - (n - 1 - key);   // last place of the key + 1
+    const unsigned char *next_lower = text + key, *next_upper = text + key;
+    for (;;) {
+        if (next_lower && next_lower < end)
+            next_lower = static_cast<const unsigned char *>(
+                std::memchr(next_lower, lower, static_cast<size_t>(end - next_lower)));
+        else
+            next_lower = nullptr;
+        if (upper == lower)
+            next_upper = nullptr;
+        else if (next_upper && next_upper < end)
+            next_upper = static_cast<const unsigned char *>(
+                std::memchr(next_upper, upper, static_cast<size_t>(end - next_upper)));
+        else
+            next_upper = nullptr;
+        const unsigned char *hit = next_lower;
+        if (!hit || (next_upper && next_upper < hit)) hit = next_upper;
+        if (!hit) return nullptr;
+        const unsigned char *at = hit - key;
+        size_t i = 0;
+        while (i < n && (folded ? fold(at[i]) : at[i]) == lit[i]) ++i;
+        if (i == n) return at;
+        if (hit == next_lower) ++next_lower;
+        if (hit == next_upper) ++next_upper;
+    }
+}
+
+// Horspool's search of folded text for literals of HORSPOOL_MIN bytes or more: the
+// folded byte under the literal's last position decides how far it moves. (Unfolded
+// text goes to the C library's memmem, which is faster.)
+constexpr int HORSPOOL_MIN = 4;
+constexpr int MEMMEM_MIN = 8;   // shorter literals are found faster by their rarest byte
+
+const unsigned char *find_horspool_folded(const FAST_LITERAL &literal,
+                                          const unsigned char *text, size_t length) {
+    const unsigned char *lit = literal.bytes;
+    size_t n = static_cast<size_t>(literal.len);
+    if (length < n) return nullptr;
+    unsigned char last = lit[n - 1];
+    for (size_t i = n - 1; i < length;) {
+        unsigned char c = text[i];
+        if (folded_byte.of[c] == last) {
+            const unsigned char *at = text + i - (n - 1);
+            size_t k = 0;
+            while (k < n - 1 && folded_byte.of[at[k]] == lit[k]) ++k;
+            if (k == n - 1) return at;
+        }
+        i += literal.shift[c];
+    }
+    return nullptr;
+}
+
+// The first place where one of the literals occurs in text[0, length), null when none
+// does. Each literal is looked for only before the best place found so far.
+const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *text,
+                                size_t length, bool folded) {
+    const unsigned char *first = nullptr;
+    for (int i = 0; i < fast->n_literals; ++i) {
+        const FAST_LITERAL &literal = fast->literals[i];
+        size_t window = first ? static_cast<size_t>(first - text) + literal.len - 1 : length;
+        const unsigned char *at;
+        if (folded)
+            at = literal.len >= HORSPOOL_MIN ? find_horspool_folded(literal, text, window)
+                                             : find_rare(literal, text, window, true);
+        else
+            at = literal.len >= MEMMEM_MIN
+                     ? static_cast<const unsigned char *>(memmem(text, window, literal.bytes, literal.len))
+                     : find_rare(literal, text, window, false);
+        if (at && (!first || at < first)) first = at;
+    }
+    return first;
+}
+
+// Adds node, matched in sequence after what is in the current run, to the runs.
+void collect(RUNS &runs, const MATCH *node) {
+    switch (node->kind) {
+    case MATCH_CHARACTER: append(runs, static_cast<unsigned char>(node->ch)); break;
+    case MATCH_STRING:
+        for (int i = 1; i <= node->str[0]; ++i) append(runs, node->str[i]);
+        break;
+    case MATCH_OR: {
+        end_run(runs);
+        LITERAL_SET set;
+        set.n = 0;
+        alternatives(node, set);
+        consider(runs, set);
+        break;
+    }
+    case MATCH_CAT:
+        collect(runs, node->left);
+        collect(runs, node->right);
+        break;
+    case MATCH_SUB: collect(runs, node->child); break;
+    case MATCH_EMPTY:
+    case MATCH_START:
+    case MATCH_END:
+    case MATCH_WORD_START:
+    case MATCH_WORD_END:
+    case MATCH_NBOUNDARY:
+    case MATCH_BOUNDARY: break;
+    case MATCH_PLUS:
+        // At least one copy: its own required run counts, but nothing joins across it.
+        end_run(runs);
+        collect(runs, node->child);
+        end_run(runs);
+        break;
+    case MATCH_REPEAT:
+        end_run(runs);
+        if (node->min >= 1) {
+            collect(runs, node->body);
+            end_run(runs);
+        }
+        break;
+    default: end_run(runs); break;
+    }
+}
+
+}  // namespace
+
+bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
+    RUNS runs{};
+    collect(runs, tree);
+    end_run(runs);
+    fast->n_literals = 0;
+    if (runs.best.n <= 0) return true;
+    fast->literals = static_cast<FAST_LITERAL *>(ere_malloc(sizeof(FAST_LITERAL) * runs.best.n));
+    if (!fast->literals) {
+        *error = ERE_ERR_NOMEM;
+        return false;
+    }
+    fast->n_literals = runs.best.n;
+    for (int i = 0; i < runs.best.n; ++i) {
+        FAST_LITERAL &literal = fast->literals[i];
+        const PIECE &piece = runs.best.members[i];
+        std::memcpy(literal.bytes, piece.bytes, sizeof piece.bytes);
+        literal.len = piece.len;
+        int n = literal.len;
+        for (int c = 0; c < 256; ++c) literal.shift[c] = static_cast<unsigned char>(n);
+        for (int j = 0; j < n - 1; ++j)
+            for (int c = 0; c < 256; ++c)
+                if (fold(static_cast<unsigned char>(c)) == literal.bytes[j])
+                    literal.shift[c] = static_cast<unsigned char>(n - 1 - j);
+    }
+    return true;
+}
+
+bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length) {
+    return fast->n_literals > 0 && !find_first(fast, text, static_cast<size_t>(length), false);
+}
+
+const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
+    const FAST_ENGINE *fast = ere->fast;
+    if (!fast || fast->n_literals == 0 || ere_testing_engine() == ERE_TESTING_ENGINE_WALK)
+        return block;
+    if (folded)   // a literal with an upper case letter cannot be found in folded text
+        for (int i = 0; i < fast->n_literals; ++i)
+            for (int k = 0; k < fast->literals[i].len; ++k)
+                if (fast->literals[i].bytes[k] != fold(fast->literals[i].bytes[k])) return block;
+    return reinterpret_cast<const char *>(
+        find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded != 0));
+}

@@ -1,0 +1,81 @@
+// fuzz_diff.cpp: libFuzzer target that runs the fast engine and the walk on the same
+// call and aborts when their answers differ.
+// Input: byte 0 holds the compile flag (bit 0), the match flags (bits 1-2) and the
+// operation (bits 3-4); the rest is pattern, a NUL byte, text. Patterns and texts are
+// kept short and counted repeats small, since the walk may take exponential time.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ere.h"
+#include "fast.h"
+
+namespace {
+
+constexpr size_t MAX_PATTERN = 24;
+constexpr size_t MAX_TEXT = 24;
+
+// Counts above 9 or three repetition operators in a row make the walk too slow.
+bool too_costly(const std::string &pattern) {
+    int repeats = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '{' && i + 2 < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i + 1])) &&
+            std::isdigit(static_cast<unsigned char>(pattern[i + 2])))
+            return true;
+        if (c == '*' || c == '+' || c == '{') ++repeats;
+    }
+    return repeats > 4;
+}
+
+struct ANSWER {
+    int found, start, length;
+};
+
+ANSWER run(ERE *ere, int op, int flags, const char *text, int offset) {
+    ANSWER a{0, -1, -1};
+    if (op == 0) {
+        a.length = ere_match(ere, flags, text, offset, nullptr);
+        a.found = a.length >= 0;
+    } else if (op == 1) {
+        a.found = ere_match_fwd(ere, flags, text, offset, &a.start, &a.length, nullptr);
+    } else {
+        a.found = ere_match_bwd(ere, flags, text, offset, &a.start, &a.length, nullptr);
+    }
+    return a;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 2) return 0;
+    int control = data[0];
+    const char *rest = reinterpret_cast<const char *>(data + 1);
+    size_t rest_len = size - 1;
+    const char *nul = static_cast<const char *>(std::memchr(rest, 0, rest_len));
+    std::string pattern(rest, nul ? static_cast<size_t>(nul - rest) : rest_len);
+    std::string text = nul ? std::string(nul + 1, rest + rest_len) : std::string();
+    text = text.substr(0, std::strlen(text.c_str()));
+    if (pattern.size() > MAX_PATTERN || text.size() > MAX_TEXT || too_costly(pattern)) return 0;
+    int error = 0;
+    ERE *ere = ere_compile(pattern.c_str(), control & 1, &error);
+    if (!ere) return 0;
+    int flags = (control >> 1) & 3, op = (control >> 3) % 3;
+    for (int offset = 0; offset <= static_cast<int>(text.size()); ++offset) {
+        ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
+        ANSWER walk = run(ere, op, flags, text.c_str(), offset);
+        ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+        ANSWER fast = run(ere, op, flags, text.c_str(), offset);
+        if (walk.found != fast.found || walk.start != fast.start || walk.length != fast.length) {
+            std::fprintf(stderr, "pattern '%s' text '%s' op %d flags %d offset %d: walk %d %d %d, fast %d %d %d\n",
+                         pattern.c_str(), text.c_str(), op, flags, offset, walk.found, walk.start,
+                         walk.length, fast.found, fast.start, fast.length);
+            std::abort();
+        }
+    }
+    ere_discard(ere);
+    return 0;
+}

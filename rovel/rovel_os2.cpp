@@ -1,0 +1,121 @@
+// rovel_os2.cpp: the rovel backend of the OS/2 builds, on DosFindFirst, DosFindNext
+// and DosFindClose: the 32-bit interface, or the 16-bit one when OS2_16 is defined
+// (narrower fields, a smaller result buffer, level 0). Exports rovel_open,
+// rovel_next and rovel_close (rovel.h; rovel_error is rovel_error.cpp's).
+// Invariants: name always ends in a 0 byte; the entry that find-first left in
+// find_buf is handed out once, by the first rovel_next.
+// Tested by rovel_os2_test.cpp (against the stand-in of platform/os2_find.h).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "os2_find.h"
+#include "rovel_internal.h"
+
+namespace {
+
+#if defined(OS2_16)
+using ROVEL_FLAG = std::int16_t;
+constexpr std::size_t FIND_BUF_SIZE = 280;
+constexpr OS2_WORD SEARCH_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY; // 0x17
+constexpr ULONG SEARCH_LEVEL = 0; // reserved in the 16-bit interface
+#else
+using ROVEL_FLAG = std::int32_t;
+constexpr std::size_t FIND_BUF_SIZE = 286;
+constexpr OS2_WORD SEARCH_ATTRIBUTES =
+    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED; // 0x37
+constexpr ULONG SEARCH_LEVEL = FIL_STANDARD;
+#endif
+static_assert(sizeof(FILEFINDBUF) <= FIND_BUF_SIZE, "one standard record fits the buffer");
+
+constexpr std::size_t PATH_MAX_LENGTH = 256;
+constexpr std::size_t NAME_SIZE = 257;
+
+} // namespace
+
+struct ROVEL {
+    HDIR hdir;                              // the search handle
+    OS2_WORD search_count;                  // entries asked for and returned per call: 1
+    unsigned char find_buf[FIND_BUF_SIZE];  // one FILEFINDBUF of the standard level
+    char name[NAME_SIZE];                   // the current entry's name, copied out of find_buf
+    ROVEL_FLAG exhausted;                   // 1: nothing to hand out, never call the platform
+    ROVEL_FLAG first_pending;               // 1: find_buf holds find-first's entry, not yet handed out
+};
+
+namespace {
+
+struct FIND_ERROR_ROW {
+    APIRET result; // what DosFindFirst returned
+    int code;      // rovel code; ROVEL_OK: an empty listing
+};
+
+constexpr FIND_ERROR_ROW find_errors[] = {
+    {ERROR_NO_MORE_FILES, ROVEL_OK},
+    {ERROR_FILE_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
+    {ERROR_PATH_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
+};
+
+int code_of_find_result(APIRET result)
+{
+    for (const FIND_ERROR_ROW &row : find_errors)
+        if (row.result == result)
+            return row.code;
+    return ROVEL_ERR_GENERAL;
+}
+
+} // namespace
+
+ROVEL *rovel_open(const char *path, int *error)
+{
+    *error = ROVEL_OK;
+    const std::size_t length = std::strlen(path);
+    if (length > PATH_MAX_LENGTH) {
+        *error = ROVEL_ERR_NOT_FOUND;
+        return nullptr;
+    }
+    auto *rovel = static_cast<ROVEL *>(rovel_allocate_handle(sizeof(ROVEL)));
+    if (rovel == nullptr) {
+        *error = ROVEL_ERR_NOMEM;
+        return nullptr;
+    }
+    char spec[PATH_MAX_LENGTH + sizeof "\\*"];
+    std::memcpy(spec, path, length);
+    std::strcpy(spec + length, "\\*");
+    rovel->hdir = HDIR_CREATE;
+    rovel->search_count = 1;
+    const APIRET result = DosFindFirst(spec, &rovel->hdir, SEARCH_ATTRIBUTES, rovel->find_buf, FIND_BUF_SIZE,
+                                       &rovel->search_count, SEARCH_LEVEL);
+    rovel->exhausted = 0;
+    rovel->first_pending = 1;
+    if (result == NO_ERROR)
+        return rovel;
+    *error = code_of_find_result(result);
+    if (*error == ROVEL_OK) {
+        rovel->exhausted = 1;
+        rovel->first_pending = 0;
+        return rovel;
+    }
+    rovel_free_handle(rovel);
+    return nullptr;
+}
+
+const char *rovel_next(ROVEL *rovel)
+{
+    if (rovel->exhausted)
+        return nullptr;
+    if (rovel->first_pending)
+        rovel->first_pending = 0;
+    else if (DosFindNext(rovel->hdir, rovel->find_buf, FIND_BUF_SIZE, &rovel->search_count) != NO_ERROR)
+        return nullptr;
+    // The name and its terminator: the length byte plus one bytes.
+    const std::size_t length = rovel->find_buf[offsetof(FILEFINDBUF, cchName)];
+    std::memcpy(rovel->name, rovel->find_buf + offsetof(FILEFINDBUF, achName), length + 1);
+    rovel->name[NAME_SIZE - 1] = '\0';
+    return rovel->name;
+}
+
+void rovel_close(ROVEL *rovel)
+{
+    DosFindClose(rovel->hdir); // the result tells nothing the caller could act on
+    rovel_free_handle(rovel);
+}

@@ -1,0 +1,251 @@
+// ere_diff_test.cpp: the fast engine gives the walk's answers. Random patterns over every
+// construct of the language (both compile flags) are tried on every short text over a
+// small alphabet taken from the pattern and on random texts with bytes from the whole
+// range; ere_match, ere_match_fwd and ere_match_bwd are compared for every start (or
+// length) and every flag combination (and ere_line_matches against ere_match_fwd), once
+// with the default DFA cache and once with the cache at its minimum, which forces the
+// set simulation.
+//
+// Environment: ERE_DIFF_SEED (default 1) picks the patterns; ERE_DIFF_PATTERNS (default
+// 300) says how many per run. A mismatch prints pattern, text, flags and both answers.
+// Patterns the fast engine declines (back-references) count as skipped; too many fail.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ere.h"
+#include "ere_block.h"
+#include "ere_internal.h"
+#include "fast.h"
+
+namespace {
+
+unsigned long env_number(const char *name, unsigned long fallback) {
+    const char *value = std::getenv(name);
+    return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
+}
+
+std::string shown(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return "'" + out + "'";
+}
+
+// Atoms of the pattern language; each is a term on its own.
+const char *const atoms[] = {
+    "a", "b", "A", "abab", "aab_", ".", "[ab]", "[^a ]", "[[:digit:]x]", "\\w", "\\W",
+    "\\d", "\\D", "\\s", "\\S", "~a", "^", "$", "\\<", "\\>", "\\B", "\\y", "\\x41",
+    "\\xe9", " ", "1", "()", "_", "(a)", "\\.",
+};
+
+struct GENERATOR {
+    std::mt19937 rng;
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+    std::string term(int depth) {
+        if (depth <= 0 || pick(10) < 3) return atoms[pick(sizeof atoms / sizeof atoms[0])];
+        switch (pick(11)) {
+        case 0:
+        case 1:
+        case 2: return term(depth - 1) + term(depth - 1);
+        case 3: return "(" + term(depth - 1) + "|" + term(depth - 1) + ")";
+        case 4: return term(depth - 1) + "|" + term(depth - 1);
+        default: break;
+        }
+        std::string operand = "(" + term(depth - 1) + ")";
+        if (pick(3) == 0) operand = atoms[pick(sizeof atoms / sizeof atoms[0])];
+        switch (pick(7)) {
+        case 0: return operand + "*";
+        case 1: return operand + "+";
+        case 2: return operand + "?";
+        case 3: return operand + "{" + std::to_string(pick(3)) + "}";
+        case 4: return operand + "{" + std::to_string(pick(3)) + ",}";
+        case 5: {
+            int m = pick(3);
+            return operand + "{" + std::to_string(m) + "," + std::to_string(m + pick(3)) + "}";
+        }
+        default: return "(" + operand + ")*";
+        }
+    }
+};
+
+// The bytes a pattern's matches are likely to use, for the texts.
+std::string alphabet_of(const std::string &pattern, GENERATOR &gen) {
+    std::string letters;
+    for (char c : pattern)
+        if ((c >= 'a' && c <= 'b') || c == 'A' || c == ' ' || c == '1' || c == '_' || c == 'x')
+            if (letters.find(c) == std::string::npos) letters += c;
+    const char others[] = {'a', 'b', ' ', '1', '_', '\xe9', 'A', '.'};
+    std::string alphabet;
+    while (alphabet.size() < 3) {
+        char c = !letters.empty() && gen.pick(3) != 0 ? letters[gen.pick(int(letters.size()))]
+                                                       : others[gen.pick(sizeof others)];
+        if (alphabet.find(c) == std::string::npos) alphabet += c;
+    }
+    return alphabet;
+}
+
+struct ANSWER {
+    int found, start, length;
+    bool operator==(const ANSWER &) const = default;
+};
+
+std::string shown(const ANSWER &a) {
+    if (!a.found) return "no match";
+    return "start " + std::to_string(a.start) + " length " + std::to_string(a.length);
+}
+
+enum OPERATION { OP_MATCH, OP_FWD, OP_BWD };
+const char *const operation_names[] = {"ere_match", "ere_match_fwd", "ere_match_bwd"};
+
+ANSWER run(ERE *ere, OPERATION op, int flags, const std::string &text, int offset) {
+    ANSWER a{0, -1, -1};
+    switch (op) {
+    case OP_MATCH:
+        a.length = ere_match(ere, flags, text.c_str(), offset, nullptr);
+        a.found = a.length >= 0;
+        if (a.found) a.start = offset;
+        break;
+    case OP_FWD:
+        a.found = ere_match_fwd(ere, flags, text.c_str(), offset, &a.start, &a.length, nullptr);
+        break;
+    case OP_BWD:
+        a.found = ere_match_bwd(ere, flags, text.c_str(), offset, &a.start, &a.length, nullptr);
+        break;
+    }
+    return a;
+}
+
+struct TALLY {
+    long compared = 0, skipped = 0, mismatches = 0;
+};
+
+// Compares both engines on one text for every operation, offset and flag combination.
+void compare_text(ERE *ere, const std::string &pattern, int cflags, const std::string &text,
+                  TALLY &tally) {
+    for (int flags = 0; flags < 4; ++flags)
+        for (int op = OP_MATCH; op <= OP_BWD; ++op)
+            for (int offset = 0; offset <= int(text.size()); ++offset) {
+                ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
+                ANSWER walk = run(ere, OPERATION(op), flags, text, offset);
+                ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+                ANSWER fast = run(ere, OPERATION(op), flags, text, offset);
+                ++tally.compared;
+                if (op == OP_FWD) {
+                    int exists = ere_line_matches(ere, flags, text.c_str(), offset, int(text.size()));
+                    if (exists != walk.found && ++tally.mismatches <= 20)
+                        ADD_FAILURE() << "pattern " << shown(pattern) << ", text " << shown(text)
+                                      << ", ere_line_matches at " << offset << " with flags "
+                                      << flags << ": " << exists << ", walk " << shown(walk);
+                }
+                if (walk == fast) continue;
+                if (++tally.mismatches <= 20)
+                    ADD_FAILURE() << "pattern " << shown(pattern) << " (compile flags " << cflags
+                                  << "), text " << shown(text) << ", " << operation_names[op]
+                                  << " at " << offset << " with flags " << flags << ": walk "
+                                  << shown(walk) << ", fast " << shown(fast);
+            }
+}
+
+void all_texts(const std::string &alphabet, int max_len, std::vector<std::string> &texts) {
+    std::vector<std::string> level{""};
+    texts.push_back("");
+    for (int len = 1; len <= max_len; ++len) {
+        std::vector<std::string> next;
+        for (const std::string &t : level)
+            for (char c : alphabet) next.push_back(t + c);
+        texts.insert(texts.end(), next.begin(), next.end());
+        level.swap(next);
+    }
+}
+
+std::string random_text(GENERATOR &gen, const std::string &alphabet) {
+    std::string text;
+    int len = gen.pick(13);
+    for (int i = 0; i < len; ++i) {
+        if (gen.pick(8) == 0)
+            text += static_cast<char>(1 + gen.pick(255));   // any byte but NUL
+        else
+            text += alphabet[gen.pick(int(alphabet.size()))];
+    }
+    return text;
+}
+
+void differential_run(unsigned long seed, unsigned long n_patterns) {
+    GENERATOR gen{std::mt19937(static_cast<unsigned>(seed))};
+    TALLY tally;
+    long tried = 0;
+    for (unsigned long i = 0; i < n_patterns && tally.mismatches < 20; ++i) {
+        std::string pattern = gen.term(1 + gen.pick(4));
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(pattern.c_str(), cflags, &error);
+        if (!ere) continue;   // a generated pattern may be too complex
+        ++tried;
+        if (!ere->fast) {
+            ++tally.skipped;
+            ere_discard(ere);
+            continue;
+        }
+        std::string alphabet = alphabet_of(pattern, gen);
+        std::vector<std::string> texts;
+        all_texts(alphabet, 4, texts);
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet));
+        for (const std::string &text : texts) compare_text(ere, pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+    std::printf("%lu patterns: %ld compiled, %ld declined, %ld calls compared\n", n_patterns,
+                tried, tally.skipped, tally.compared);
+    EXPECT_EQ(tally.mismatches, 0);
+    EXPECT_GT(tally.compared, 0);
+    EXPECT_LE(tally.skipped * 10, tried) << "too many patterns declined by the fast engine";
+}
+
+TEST(EreDiff, FastEngineGivesTheWalksAnswers) {
+    differential_run(env_number("ERE_DIFF_SEED", 1), env_number("ERE_DIFF_PATTERNS", 300));
+}
+
+TEST(EreDiff, SameAnswersWithTheSmallestCache) {
+    ere_testing_dfa_cache(1);
+    differential_run(env_number("ERE_DIFF_SEED", 1) + 1000, env_number("ERE_DIFF_PATTERNS", 300));
+    ere_testing_dfa_cache(0);
+}
+
+// Patterns whose walk takes exponential time on long texts are compared on texts the
+// walk can still finish, but long enough that the DFA cache and the backward scans see
+// many positions.
+TEST(EreDiff, LongerTextsOverTwoLetters) {
+    const char *const patterns[] = {
+        "(a|ab)(c|bcd)(d*)", "(a*)*b", "(a|aa)+$", "\\<a+\\>", "a\\B", "\\ya*b?\\y",
+        "((ab)*|b)+a", "[ab]{2,}$", "^(b|ab*)*", "a{2}b?", "(\\w\\W)+",
+    };
+    TALLY tally;
+    GENERATOR gen{std::mt19937(7)};
+    for (const char *pattern : patterns) {
+        int error = 0;
+        ERE *ere = ere_compile(pattern, 0, &error);
+        ASSERT_NE(ere, nullptr) << pattern;
+        for (int k = 0; k < 40; ++k) {
+            std::string text = random_text(gen, "ab ");
+            text += random_text(gen, "ab");
+            compare_text(ere, pattern, 0, text, tally);
+        }
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// trawlex_skip_test.cpp: skipping pieces without searching them. reader_skip_before must
+// skip exactly the complete pieces that end before its limit, so that the pieces still
+// handed out, and the count of those skipped, are those of the plain reader;
+// reader_jump_before must land on piece starts; ere_block_candidate must find the first
+// place where a required literal occurs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ere.h"
+#include "ere_block.h"
+#include "reader.h"
+
+namespace {
+
+using PIECES = std::vector<std::string>;
+
+FILE *file_with(const std::string &data) {
+    FILE *file = tmpfile();
+    fwrite(data.data(), 1, data.size(), file);
+    fflush(file);
+    rewind(file);
+    return file;
+}
+
+PIECES all_pieces(const std::string &data) {
+    FILE *file = file_with(data);
+    auto reader = std::make_unique<LINE_READER>();
+    reader_open(reader.get(), fileno(file), nullptr);
+    PIECES pieces;
+    const char *piece = nullptr;
+    size_t length = 0;
+    while (reader_next_piece(reader.get(), &piece, &length)) pieces.emplace_back(piece, length);
+    fclose(file);
+    return pieces;
+}
+
+// Reads the data, skipping before a limit `offset` bytes into the buffered bytes after
+// every piece; each skipped piece is recorded as "(skipped)".
+PIECES pieces_with_skips(const std::string &data, std::mt19937 &rng) {
+    FILE *file = file_with(data);
+    auto reader = std::make_unique<LINE_READER>();
+    reader_open(reader.get(), fileno(file), nullptr);
+    PIECES pieces;
+    const char *piece = nullptr;
+    size_t length = 0;
+    for (;;) {
+        size_t buffered = reader->end - reader->start;
+        size_t offset = buffered == 0 ? 0 : rng() % (buffered + 1);
+        if (rng() % 3 == 0) offset = buffered;
+        unsigned long skipped = reader_skip_before(reader.get(), reader->block + reader->start + offset);
+        for (unsigned long i = 0; i < skipped; ++i) pieces.emplace_back("(skipped)");
+        if (!reader_next_piece(reader.get(), &piece, &length)) break;
+        pieces.emplace_back(piece, length);
+    }
+    fclose(file);
+    return pieces;
+}
+
+std::string random_data(std::mt19937 &rng) {
+    static const int line_lengths[] = {0, 1, 40, 247, 248, 249, 498, 499, 500, 501, 1200};
+    std::string data;
+    int lines = 1 + static_cast<int>(rng() % 400);
+    for (int i = 0; i < lines; ++i) {
+        int len = line_lengths[rng() % (sizeof line_lengths / sizeof line_lengths[0])];
+        data += std::string(static_cast<size_t>(len), static_cast<char>('a' + i % 26));
+        if (rng() % 10 != 0 || i + 1 < lines) data += '\n';
+    }
+    return data;
+}
+
+TEST(TrawlexSkip, SkippedPiecesAreThoseOfThePlainReader) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::string data = random_data(rng);
+        PIECES plain = all_pieces(data);
+        PIECES skipping = pieces_with_skips(data, rng);
+        ASSERT_EQ(plain.size(), skipping.size());
+        for (size_t i = 0; i < plain.size(); ++i) {
+            if (skipping[i] != "(skipped)") {
+                ASSERT_EQ(plain[i], skipping[i]) << "piece " << i;
+            }
+        }
+    }
+}
+
+// With jumps instead of counted skips the reader lands just after a newline before the
+// limit, and the pieces still handed out are plain pieces, in their order.
+TEST(TrawlexSkip, JumpsLandOnPieceStarts) {
+    std::mt19937 rng(9);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::string data = random_data(rng);
+        PIECES plain = all_pieces(data);
+        FILE *file = file_with(data);
+        auto reader = std::make_unique<LINE_READER>();
+        reader_open(reader.get(), fileno(file), nullptr);
+        const char *piece = nullptr;
+        size_t length = 0;
+        size_t next = 0;
+        for (;;) {
+            size_t buffered = reader->end - reader->start;
+            size_t offset = buffered == 0 ? 0 : rng() % (buffered + 1);
+            size_t before = reader->start;
+            const char *limit = reader->block + reader->start + offset;
+            reader_jump_before(reader.get(), limit);
+            ASSERT_LE(reader->block + reader->start, limit);
+            if (reader->start != before) {
+                ASSERT_EQ(reader->block[reader->start - 1], '\n');
+            }
+            if (!reader_next_piece(reader.get(), &piece, &length)) break;
+            std::string got(piece, length);
+            while (next < plain.size() && plain[next] != got) ++next;
+            ASSERT_LT(next, plain.size()) << "a piece the plain reader never gave: " << got;
+            ++next;
+        }
+        fclose(file);
+    }
+}
+
+struct CANDIDATE_CASE {
+    const char *pattern;
+    int compile_flags;
+    const char *block;
+    int folded;
+    int expected;   // offset of the candidate, -1 for none
+};
+
+const CANDIDATE_CASE candidate_cases[] = {
+    {"abc", 0, "xx\nyyabc\n", 0, 5},
+    {"abc", 0, "xx\nyyab\nc\n", 0, -1},
+    {"[0-9]+_MAX", 0, "A_MA\nB_MAX\n", 0, 6},
+    {"TargetTransformInfo", ERE_NOCASE, "x targetTRANSFORMinfo", 1, 2},
+    {"TargetTransformInfo", ERE_NOCASE, "x target transform info", 1, -1},
+    {"ab", ERE_NOCASE, "xAxaB", 1, 3},
+    {"a|b*", 0, "zzz", 0, 0},         // no required literal: nothing is ruled out
+    {"a|b", 0, "zzz", 0, -1},
+    {"x(Target|Info)", 0, "zInfZzTarge\nInfo", 0, 12},
+    {"x(target|info)", ERE_NOCASE, "zInfZzTargET", 1, 6},
+    {"(x)\\1", 0, "zzz", 0, 0},       // back-reference: no fast engine
+};
+
+TEST(TrawlexSkip, BlockCandidates) {
+    for (const CANDIDATE_CASE &row : candidate_cases) {
+        SCOPED_TRACE(std::string(row.pattern) + " in '" + row.block + "'");
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, row.compile_flags, &error);
+        ASSERT_NE(ere, nullptr);
+        std::string block = row.block;
+        const char *at = ere_block_candidate(ere, block.c_str(), block.size(), row.folded);
+        EXPECT_EQ(at == nullptr ? -1 : static_cast<int>(at - block.c_str()), row.expected);
+        ere_discard(ere);
+    }
+}
+
+}  // namespace
