@@ -166,6 +166,7 @@ TEST(TrawlexCli, LineSearch) {
     std::vector<CLI_CASE> rows = {
         {"matching lines", {"ta", "-"}, text, "alpha beta\nGamma delta\n", "", 0},
         {"last line without newline", {"ep", "-"}, "x\nepsilon", "epsilon\n", "", 0},
+        {"a carriage return stays part of the line", {"a$|b", "-"}, "a\r\nb\r\n", "b\r\n", "", 0},
         {"-v", {"-v", "ta", "-"}, text, "epsilon\n", "", 0},
         {"-c counts every match", {"-c", "a", "-"}, text, "      6\n", "", 0},
         {"-c -m counts lines", {"-c", "-m", "a", "-"}, text, "      2\n", "", 0},

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,21 @@ void TEMP_TREE::file(const std::string &path, const std::string &content) const 
 }
 
 namespace {
+// Lowers the soft RLIMIT_NOFILE to just above the lowest `free` descriptors that are
+// closed (or close on exec), so the program exec'd next has exactly that many.
+bool leave_descriptors(int free) {
+    int limit = 0;
+    for (int left = free;; limit++) {
+        int flags = fcntl(limit, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) continue;
+        if (left-- == 0) break;
+    }
+    struct rlimit rlimit;
+    if (getrlimit(RLIMIT_NOFILE, &rlimit) != 0) return false;
+    rlimit.rlim_cur = static_cast<rlim_t>(limit);
+    return setrlimit(RLIMIT_NOFILE, &rlimit) == 0;
+}
+
 std::string read_whole(FILE *file) {
     std::string bytes;
     rewind(file);
@@ -76,6 +92,7 @@ RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETU
         if (setup.output_path != nullptr) output = open(setup.output_path, O_WRONLY);
         if (dup2(fileno(input), 0) < 0 || dup2(output, 1) < 0 || dup2(fileno(err), 2) < 0) _exit(121);
         if (setup.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);
+        if (setup.free_descriptors >= 0 && !leave_descriptors(setup.free_descriptors)) _exit(124);
         execve(argv[0], argv.data(), environment.data());
         _exit(123);
     }

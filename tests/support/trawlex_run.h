@@ -29,6 +29,7 @@ struct RUN_SETUP {
     const char *term = "dumb";       // TERM, or null to leave it unset
     const char *output_path = nullptr;  // standard output goes here instead of being captured
     bool as_nobody = false;          // give up root before the run, so permissions count
+    int free_descriptors = -1;       // when >= 0: RLIMIT_NOFILE leaves the run this many
 };
 
 struct RUN_RESULT {

@@ -6,7 +6,8 @@
 // output.cpp in the same stream as the text, so they keep their order. Normal text
 // is explicitly white; no reset sequence is ever written, so the terminal is left
 // white after the run.
-// Tested by trawlex_output_test.cpp and trawlex_cli_test.cpp.
+// Tested by trawlex_output_test.cpp, trawlex_terminal_test.cpp (the default at a
+// terminal) and trawlex_cli_test.cpp.
 #include "colour.h"
 
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // else writes to standard output, so the order of all output is the order of calls.
 // A write that fails (other than by EINTR) ends the run through fatal; SIGPIPE keeps
 // its default action.
-// Tested by trawlex_output_test.cpp and trawlex_cli_test.cpp.
+// Tested by trawlex_output_test.cpp, trawlex_terminal_test.cpp and trawlex_cli_test.cpp.
 #include "output.h"
 
 #include <cerrno>

@@ -6,7 +6,7 @@
 // are never written past (PLATFORM_PATH_LIMIT + 1 bytes each); one ROVEL listing is
 // open per directory level the walk is inside; a path is used exactly as typed or
 // built, never normalised; paths reach info only as arguments of fixed formats.
-// Tested by trawlex_cli_test.cpp.
+// Tested by trawlex_pathwalk_test.cpp.
 #include "pathwalk.h"
 
 #include <cstring>
