@@ -1,5 +1,6 @@
 // fast.h: the linear-time engine of the ere library, shared by its own files (fast_graph.cpp,
-// dfa.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests.
+// dfa.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests. What
+// the search command uses of it directly is in ere_block.h.
 //
 // The engine answers the match operations that ask for no sub-expression record, for
 // patterns without back-references, with exactly the start and length the walk gives.
@@ -87,7 +88,9 @@ constexpr int FAST_LITERAL_MAX = 64;   // longer runs are cut: a prefix is requi
 struct FAST_LITERAL {
     unsigned char bytes[FAST_LITERAL_MAX];
     int len;
-    unsigned char shift[256];          // Horspool shift by text byte (folded alike)
+    unsigned char shift[256];          // Horspool shift by text byte (folded alike); 0 for
+                                       // the bytes that fold to the last one
+    unsigned char last_shift;          // the shift after a failed comparison
 };
 
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------

@@ -157,16 +157,16 @@ const unsigned char *find_horspool_folded(const FAST_LITERAL &literal,
     const unsigned char *lit = literal.bytes;
     size_t n = static_cast<size_t>(literal.len);
     if (length < n) return nullptr;
-    unsigned char last = lit[n - 1];
     for (size_t i = n - 1; i < length;) {
-        unsigned char c = text[i];
-        if (folded_byte.of[c] == last) {
+        unsigned shift = literal.shift[text[i]];
+        if (shift == 0) {   // the byte is the literal's last one: compare the rest
             const unsigned char *at = text + i - (n - 1);
             size_t k = 0;
             while (k < n - 1 && folded_byte.of[at[k]] == lit[k]) ++k;
             if (k == n - 1) return at;
+            shift = literal.last_shift;
         }
-        i += literal.shift[c];
+        i += shift;
     }
     return nullptr;
 }
@@ -178,7 +178,9 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
     const unsigned char *first = nullptr;
     for (int i = 0; i < fast->n_literals; ++i) {
         const FAST_LITERAL &literal = fast->literals[i];
-        size_t window = first ? static_cast<size_t>(first - text) + literal.len - 1 : length;
+        size_t window = length;
+        if (first && static_cast<size_t>(first - text) + literal.len - 1 < length)
+            window = static_cast<size_t>(first - text) + literal.len - 1;
         const unsigned char *at;
         if (folded)
             at = literal.len >= HORSPOOL_MIN ? find_horspool_folded(literal, text, window)
@@ -261,6 +263,9 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
             for (int c = 0; c < 256; ++c)
                 if (fold(static_cast<unsigned char>(c)) == literal.bytes[j])
                     literal.shift[c] = static_cast<unsigned char>(n - 1 - j);
+        literal.last_shift = literal.shift[literal.bytes[n - 1]];
+        for (int c = 0; c < 256; ++c)
+            if (fold(static_cast<unsigned char>(c)) == literal.bytes[n - 1]) literal.shift[c] = 0;
     }
     return true;
 }

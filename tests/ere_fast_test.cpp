@@ -3,6 +3,7 @@
 // declines, its required literal, and a pattern whose DFA outgrows the cache.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ere.h"
@@ -146,6 +147,23 @@ TEST(EreFast, RequiredLiteral) {
         EXPECT_EQ(literals, row.literal);
         ere_discard(ere);
     }
+}
+
+// Former bugs: looking for a later literal of a set only before the place of an earlier
+// one read past the text when that place was close to its end (found by fuzz_diff).
+TEST(EreFast, LiteralSearchStaysInTheText) {
+    int error = 0;
+    ERE *ere = ere_compile("(ab|stuvwxyz)", 0, &error);
+    ASSERT_NE(ere, nullptr);
+    const char source[] = "zzab";
+    char *text = new char[sizeof source];   // exactly the text, so a read past it is caught
+    std::memcpy(text, source, sizeof source);
+    int start = -1, length = -1;
+    EXPECT_EQ(ere_match_fwd(ere, 0, text, 0, &start, &length, nullptr), 1);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(length, 2);
+    delete[] text;
+    ere_discard(ere);
 }
 
 // '(a|b)*a(a|b){12}' needs a DFA state for each of the 2^13 last-13-byte windows, more
