@@ -20,7 +20,7 @@ CORPUS_MB=${CORPUS_MB:-300}
 RUNS=${RUNS:-5}
 export LC_ALL=C
 
-[ -x "$TRAWLEX" ] || { echo "compare.sh: no trawlex at $TRAWLEX (cmake --workflow --preset release)" >&2; exit 1; }
+[ -x "$TRAWLEX" ] || { echo "compare.sh: no trawlex at $TRAWLEX (cmake --preset release && cmake --build --preset release --target trawlex)" >&2; exit 1; }
 
 install_missing() {
     missing=""

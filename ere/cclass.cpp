@@ -14,13 +14,13 @@
 int my_isupper(int c) { return c >= 'A' && c <= 'Z'; }
 int my_islower(int c) { return c >= 'a' && c <= 'z'; }
 int my_isalpha(int c) { return my_isupper(c) || my_islower(c); }
-int my_isdigit(int c) { return c >= '0' && c <= '9'; }
+int my_isdigit(int c) { return ere_is_digit(unsigned(c)); }
 int my_isalnum(int c) { return my_isalpha(c) || my_isdigit(c); }
 int my_isblank(int c) { return c == ' ' || c == '\t'; }
 int my_iscntrl(int c) { return (c >= 0 && c < 32) || c == 127; }
 int my_isprint(int c) { return c >= 32 && c < 127; }
 int my_ispunct(int c) { return my_isprint(c) && c != ' ' && !my_isalnum(c); }
-int my_isspace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+int my_isspace(int c) { return ere_is_space(unsigned(c)); }
 int my_isxdigit(int c) { return my_isdigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 namespace {

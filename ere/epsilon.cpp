@@ -12,7 +12,7 @@
 //    alternative in a row ('((|)(|)(|)...)'). It is given EPSILON_MAX_VISITS visits;
 //    a pattern that needs more is refused as too complex instead of compiling for
 //    hours. That also keeps n_edges far from overflowing.
-// Tested by ere_epsilon_test.cpp.
+// Tested by ere_epsilon_test.cpp and ere_walk_oracle_test.cpp (against the literal procedure).
 #include "ere_internal.h"
 
 namespace {

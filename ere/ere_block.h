@@ -3,7 +3,8 @@
  *
  * A caller holding a block of several lines asks where the first line that can match
  * may lie; every line that ends before that point cannot match, and the caller may
- * skip it without a match call. Tested by trawlex_skip_test.cpp and ere_fast_test.cpp.
+ * skip it without a match call. Tested by trawlex_skip_test.cpp (candidates) and
+ * ere_diff_test.cpp (ere_line_matches against ere_match_fwd).
  */
 #ifndef ERE_BLOCK_H
 #define ERE_BLOCK_H

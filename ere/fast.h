@@ -1,5 +1,6 @@
 // fast.h: the linear-time engine of the ere library, shared by its own files (fast_graph.cpp,
-// dfa.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests.
+// dfa.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests. What
+// the search command uses of it directly is in ere_block.h.
 //
 // The engine answers the match operations that ask for no sub-expression record, for
 // patterns without back-references, with exactly the start and length the walk gives.

@@ -41,7 +41,8 @@ bool same_edge(const EDGE &a, const EDGE &b) {
     switch (a.kind) {
     case EDGE_CHARACTER:
     case EDGE_NCHARACTER: return a.ch == b.ch;
-    case EDGE_STRING: return std::memcmp(a.str, b.str, size_t(a.str[0]) + 1) == 0;
+    case EDGE_STRING:   // lengths first: the bytes of the shorter string end there
+        return a.str[0] == b.str[0] && std::memcmp(a.str + 1, b.str + 1, a.str[0]) == 0;
     case EDGE_CCLASS: return a.set == b.set;
     case EDGE_BACK: return a.index == b.index;
     // The shorthand classes are stored again even when present: the walk then tries

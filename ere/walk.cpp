@@ -26,7 +26,8 @@
 //    owns the level it opened, which ends when that frame is popped.
 //  - The stacks start in match_fsm's frame and move to the heap only when a path
 //    outgrows them; if the heap refuses, that path is followed no deeper.
-// Tested by ere_walk_test.cpp (through the match operations).
+// Tested by ere_walk_test.cpp (through the match operations) and ere_walk_oracle_test.cpp
+// (against a plain recursive walk, records and gates included).
 #include <climits>
 #include <cstring>
 

@@ -171,9 +171,9 @@ void all_texts(const std::string &alphabet, int max_len, std::vector<std::string
     }
 }
 
-std::string random_text(GENERATOR &gen, const std::string &alphabet) {
+std::string random_text(GENERATOR &gen, const std::string &alphabet, int max_len = 12) {
     std::string text;
-    int len = gen.pick(13);
+    int len = gen.pick(max_len + 1);
     for (int i = 0; i < len; ++i) {
         if (gen.pick(8) == 0)
             text += static_cast<char>(1 + gen.pick(255));   // any byte but NUL
@@ -202,7 +202,12 @@ void differential_run(unsigned long seed, unsigned long n_patterns) {
         std::string alphabet = alphabet_of(pattern, gen);
         std::vector<std::string> texts;
         all_texts(alphabet, 4, texts);
-        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet));
+        // The walk tries every path: with many repetitions (nested ones above all) it
+        // takes exponential time in the text, so such patterns get shorter texts.
+        int repetitions = 0;
+        for (char c : pattern) repetitions += c == '*' || c == '+' || c == '{' || c == '?';
+        int max_len = repetitions >= 3 ? 6 : 12;
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, max_len));
         for (const std::string &text : texts) compare_text(ere, pattern, cflags, text, tally);
         ere_discard(ere);
     }

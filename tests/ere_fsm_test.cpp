@@ -98,6 +98,7 @@ TEST(EreFsm, DuplicatesAreRefusedButUseUpASlot) {
         {"equal strings", with_str(str_1), with_str(str_2), true},
         {"other string", with_str(str_1), with_str(str_3), false},
         {"longer string", with_str(str_1), with_str(str_4), false},
+        {"shorter string", with_str(str_4), with_str(str_1), false},   // reads only str_1's 3 bytes
         {"same set", with_set(set_a), with_set(set_a), true},
         {"equal set elsewhere", with_set(set_a), with_set(set_b), false},
         {"same back-reference", with_index(2), with_index(2), true},

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "ere_internal.h"
-#include "ere_recursive_walk.h"
 #include "fast.h"
 #include "ere_test_support.h"
 
@@ -154,70 +152,6 @@ TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
     EXPECT_GE(cut, 1);
     EXPECT_LT(cut, 2000);
     EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, nullptr), 2000);
-}
-
-// Random patterns from small pieces, as in "atom", "x*", "x|y", "(x)", "xy".
-std::string random_pattern(std::mt19937 &rng, int depth) {
-    static const char *const atoms[] = {"a",  "b",   ".",   "[ab]", "\\w", "\\W", "^",
-                                        "$",  "\\<", "\\>", "\\B",  "\\y",  "~a",  "abc",
-                                        "()", "\\1", "\\2", " "};
-    auto pick = [&rng](unsigned n) { return unsigned(rng() % n); };
-    if (depth == 0 || pick(3) == 0) return atoms[pick(sizeof atoms / sizeof *atoms)];
-    std::string x = random_pattern(rng, depth - 1);
-    switch (pick(8)) {
-    case 0: return x + "*";
-    case 1: return x + "+";
-    case 2: return x + "?";
-    case 3: return x + "{0,2}";
-    case 4: return x + "|" + random_pattern(rng, depth - 1);
-    case 5: return "(" + x + ")";
-    default: return x + random_pattern(rng, depth - 1);
-    }
-}
-
-bool gates_all_null(const FSM *fsm) {
-    for (STATE s = 0; s < fsm->n_states; s++)
-        for (int e = fsm->first_edge[s]; e != -1; e = fsm->edges[e].next)
-            if (fsm->edges[e].gate != nullptr) return false;
-    return true;
-}
-
-// The explicit stack changes nothing: for every start, end and flag value the walk
-// finds the same end as the recursion, reports the same record (and leaves it alone
-// when there is no match), and restores every gate.
-TEST(EreWalk, AgreesWithThePlainRecursion) {
-    std::mt19937 rng(20261222);   // fixed, so that a failure repeats
-    for (int n = 0; n < 300; n++) {
-        std::string pattern = random_pattern(rng, 3);
-        ERE_PTR ere = compile_pattern(pattern.c_str());
-        if (ere == nullptr) continue;   // e.g. a back-reference
-        for (int t = 0; t < 4; t++) {
-            std::string text;
-            for (unsigned i = 0, size = rng() % 6; i < size; i++) text += "ab _"[rng() % 4];
-            int length = int(text.size());
-            for (int flags = 0; flags < 4; flags++)
-                for (int start = 0; start <= length; start++)
-                    for (int end = start; end <= length; end++) {
-                        SCOPED_TRACE("pattern '" + pattern + "' text '" + text + "' flags " +
-                                     std::to_string(flags) + " start " + std::to_string(start) +
-                                     " end " + std::to_string(end));
-                        ERE_SUBS got, want;
-                        std::memset(&got, 0x5a, sizeof got);
-                        std::memset(&want, 0x5a, sizeof want);
-                        const char *p = match_fsm(ere->fsm, flags, text.c_str(), start, end,
-                                                  ere->start, &got);
-                        ASSERT_TRUE(gates_all_null(ere->fsm));
-                        const char *q = ere_testing_recursive_match_fsm(
-                            ere->fsm, flags, text.c_str(), start, end, ere->start, &want);
-                        ASSERT_EQ(p, q);
-                        if (p != nullptr) {
-                            ASSERT_EQ(record_text(text.c_str(), got), record_text(text.c_str(), want));
-                        } else {
-                            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0);
-                        }
-                    }
-        }
-    }
 }
 
 }  // namespace

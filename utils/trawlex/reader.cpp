@@ -48,9 +48,7 @@ bool fill_block(LINE_READER *reader) {
         return false;
     }
 }
-}  // namespace
 
-namespace {
 // The size of the complete piece at the front of the buffered bytes, 0 when the bytes
 // hold no complete piece.
 size_t complete_piece(const LINE_READER *reader) {
@@ -61,9 +59,7 @@ size_t complete_piece(const LINE_READER *reader) {
     if (newline != nullptr) return static_cast<size_t>(static_cast<const char *>(newline) - first) + 1;
     return available >= PLATFORM_PIECE_SIZE ? PLATFORM_PIECE_SIZE : 0;
 }
-}  // namespace
 
-namespace {
 // Newlines in 8 * n_words bytes from p, a word at a time: a byte of x is zero exactly
 // where p has a newline, and only zero bytes keep their top bit clear in t.
 unsigned long newlines_in_words(const char *p, size_t n_words) {
