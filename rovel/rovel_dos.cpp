@@ -12,8 +12,7 @@
 #include <cstring>
 
 #include "dos_int21.h"
-#include "rovel_find_spec.h"
-#include "rovel_internal.h"
+#include "rovel_find.h"
 
 namespace {
 
@@ -36,24 +35,12 @@ struct ROVEL {
 
 namespace {
 
-struct FIND_ERROR_ROW {
-    std::uint16_t error; // DOS error code of find-first
-    int code;            // rovel code; ROVEL_OK: an empty listing
-};
-
-constexpr FIND_ERROR_ROW find_errors[] = {
+// By the DOS error code of find-first.
+constexpr ROVEL_FIND_ERROR<std::uint16_t> find_errors[] = {
     {DOS_ERROR_NO_MORE_FILES, ROVEL_OK},
     {DOS_ERROR_FILE_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
     {DOS_ERROR_PATH_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
 };
-
-int code_of_find_error(std::uint16_t error)
-{
-    for (const FIND_ERROR_ROW &row : find_errors)
-        if (row.error == error)
-            return row.code;
-    return ROVEL_ERR_GENERAL;
-}
 
 // Runs find-first (spec given) or find-next (spec null) with find as the transfer
 // area, restoring the transfer area in force. Returns 0 or the DOS error code.
@@ -87,32 +74,16 @@ std::uint16_t find_in(DOS_FIND *find, const char *spec)
 
 ROVEL *rovel_open(const char *path, int *error)
 {
-    *error = ROVEL_OK;
-    const std::size_t length = std::strlen(path);
-    if (length < 1 || length > PATH_MAX_LENGTH) {
-        *error = ROVEL_ERR_NOT_FOUND;
+    std::size_t length;
+    ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 1, PATH_MAX_LENGTH, &length, error);
+    if (rovel == nullptr)
         return nullptr;
-    }
-    auto *rovel = static_cast<ROVEL *>(rovel_allocate_handle(sizeof(ROVEL)));
-    if (rovel == nullptr) {
-        *error = ROVEL_ERR_NOMEM;
-        return nullptr;
-    }
     char spec[PATH_MAX_LENGTH + sizeof "\\*.*"];
     rovel_build_search_spec(path, length, "*.*", spec);
     const std::uint16_t find_error = find_in(&rovel->find, spec);
-    rovel->exhausted = 0;
-    rovel->first_pending = 1;
-    if (find_error == 0)
-        return rovel;
-    *error = code_of_find_error(find_error);
-    if (*error == ROVEL_OK) {
-        rovel->exhausted = 1;
-        rovel->first_pending = 0;
-        return rovel;
-    }
-    rovel_free_handle(rovel);
-    return nullptr;
+    const bool found = find_error == 0;
+    return rovel_end_listing(rovel, found, found ? ROVEL_OK : rovel_code_of_find_error(find_errors, find_error),
+                             error);
 }
 
 const char *rovel_next(ROVEL *rovel)

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "os2_find.h"
-#include "rovel_internal.h"
+#include "rovel_find.h"
 
 namespace {
 
@@ -44,40 +44,21 @@ struct ROVEL {
 
 namespace {
 
-struct FIND_ERROR_ROW {
-    APIRET result; // what DosFindFirst returned
-    int code;      // rovel code; ROVEL_OK: an empty listing
-};
-
-constexpr FIND_ERROR_ROW find_errors[] = {
+// By what DosFindFirst returned.
+constexpr ROVEL_FIND_ERROR<APIRET> find_errors[] = {
     {ERROR_NO_MORE_FILES, ROVEL_OK},
     {ERROR_FILE_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
     {ERROR_PATH_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
 };
 
-int code_of_find_result(APIRET result)
-{
-    for (const FIND_ERROR_ROW &row : find_errors)
-        if (row.result == result)
-            return row.code;
-    return ROVEL_ERR_GENERAL;
-}
-
 } // namespace
 
 ROVEL *rovel_open(const char *path, int *error)
 {
-    *error = ROVEL_OK;
-    const std::size_t length = std::strlen(path);
-    if (length > PATH_MAX_LENGTH) {
-        *error = ROVEL_ERR_NOT_FOUND;
+    std::size_t length;
+    ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 0, PATH_MAX_LENGTH, &length, error);
+    if (rovel == nullptr)
         return nullptr;
-    }
-    auto *rovel = static_cast<ROVEL *>(rovel_allocate_handle(sizeof(ROVEL)));
-    if (rovel == nullptr) {
-        *error = ROVEL_ERR_NOMEM;
-        return nullptr;
-    }
     char spec[PATH_MAX_LENGTH + sizeof "\\*"];
     std::memcpy(spec, path, length);
     std::strcpy(spec + length, "\\*");
@@ -85,18 +66,8 @@ ROVEL *rovel_open(const char *path, int *error)
     rovel->search_count = 1;
     const APIRET result = DosFindFirst(spec, &rovel->hdir, SEARCH_ATTRIBUTES, rovel->find_buf, FIND_BUF_SIZE,
                                        &rovel->search_count, SEARCH_LEVEL);
-    rovel->exhausted = 0;
-    rovel->first_pending = 1;
-    if (result == NO_ERROR)
-        return rovel;
-    *error = code_of_find_result(result);
-    if (*error == ROVEL_OK) {
-        rovel->exhausted = 1;
-        rovel->first_pending = 0;
-        return rovel;
-    }
-    rovel_free_handle(rovel);
-    return nullptr;
+    const bool found = result == NO_ERROR;
+    return rovel_end_listing(rovel, found, found ? ROVEL_OK : rovel_code_of_find_error(find_errors, result), error);
 }
 
 const char *rovel_next(ROVEL *rovel)

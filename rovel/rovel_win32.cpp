@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "rovel_find_spec.h"
+#include "rovel_find.h"
 #include "rovel_internal.h"
 #include "win32_find.h"
 
@@ -23,12 +23,8 @@ namespace {
 
 constexpr std::size_t PATH_MAX_LENGTH = 260;
 
-struct FIND_ERROR_ROW {
-    DWORD error; // GetLastError after FindFirstFileA failed
-    int code;    // rovel code; ROVEL_OK: an empty listing
-};
-
-constexpr FIND_ERROR_ROW find_errors[] = {
+// By GetLastError after FindFirstFileA failed.
+constexpr ROVEL_FIND_ERROR<DWORD> find_errors[] = {
     {ERROR_FILE_NOT_FOUND, ROVEL_OK}, // the directory exists, nothing matched
     {ERROR_PATH_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
     {ERROR_ACCESS_DENIED, ROVEL_ERR_ACCESS},
@@ -36,45 +32,21 @@ constexpr FIND_ERROR_ROW find_errors[] = {
     {ERROR_DIRECTORY, ROVEL_ERR_NOT_DIR},
 };
 
-int code_of_find_error(DWORD error)
-{
-    for (const FIND_ERROR_ROW &row : find_errors)
-        if (row.error == error)
-            return row.code;
-    return ROVEL_ERR_GENERAL;
-}
-
 } // namespace
 
 ROVEL *rovel_open(const char *path, int *error)
 {
-    *error = ROVEL_OK;
-    const std::size_t length = std::strlen(path);
-    if (length < 1 || length > PATH_MAX_LENGTH) {
-        *error = ROVEL_ERR_NOT_FOUND;
+    std::size_t length;
+    ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 1, PATH_MAX_LENGTH, &length, error);
+    if (rovel == nullptr)
         return nullptr;
-    }
-    auto *rovel = static_cast<ROVEL *>(rovel_allocate_handle(sizeof(ROVEL)));
-    if (rovel == nullptr) {
-        *error = ROVEL_ERR_NOMEM;
-        return nullptr;
-    }
     char spec[PATH_MAX_LENGTH + sizeof "\\*"];
     rovel_build_search_spec(path, length, "*", spec);
     rovel->find_handle = FindFirstFileA(spec, &rovel->find_data);
-    if (rovel->find_handle != INVALID_HANDLE_VALUE) {
-        rovel->exhausted = 0;
-        rovel->first_pending = 1;
-        return rovel;
-    }
-    *error = code_of_find_error(GetLastError());
-    if (*error == ROVEL_OK) {
-        rovel->exhausted = 1;
-        rovel->first_pending = 0;
-        return rovel;
-    }
-    rovel_free_handle(rovel);
-    return nullptr;
+    const bool found = rovel->find_handle != INVALID_HANDLE_VALUE;
+    // The reason of a failure is read at once, before any other call can change it.
+    const int code = found ? ROVEL_OK : rovel_code_of_find_error(find_errors, GetLastError());
+    return rovel_end_listing(rovel, found, code, error);
 }
 
 const char *rovel_next(ROVEL *rovel)
