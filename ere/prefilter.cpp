@@ -1,8 +1,8 @@
 // prefilter.cpp: the required literals of a pattern, a few runs of bytes of which every
 // match contains at least one, and the tests that reject a text without any of them
 // before an automaton runs.
-// Exported to the library: fast_find_literal, fast_literal_absent (fast.h); to callers
-// that search blocks of lines: ere_block_candidate (ere_block.h).
+// Exported to the library: fast_find_literal, fast_literal_absent, fast_literal_first
+// (fast.h); to callers that search blocks of lines: ere_block_candidate (ere_block.h).
 // Invariants: the literals are taken from the parse tree as compiled, so under
 // ERE_NOCASE they are already lower case, as is the folded text callers pass then. A
 // literal is a contiguous piece of a match: only bytes that follow one another in a
@@ -272,6 +272,17 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
 
 bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length) {
     return fast->n_literals > 0 && !find_first(fast, text, static_cast<size_t>(length), false);
+}
+
+// Scans call this often on short stretches, so one byte alone goes straight to memchr.
+int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length) {
+    const unsigned char *at = nullptr;
+    if (fast->n_literals == 1 && fast->literals[0].len == 1)
+        at = static_cast<const unsigned char *>(
+            std::memchr(text, fast->literals[0].bytes[0], static_cast<size_t>(length)));
+    else if (fast->n_literals > 0)
+        at = find_first(fast, text, static_cast<size_t>(length), false);
+    return at ? static_cast<int>(at - text) : FAST_SCAN_NONE;
 }
 
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
