@@ -172,23 +172,29 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     scan.n = n;
 }
 
+// The first state of a scan whose mode and context have none remembered.
+void scan_first_state(SCAN &scan, int ctx) {
+    FAST_ENGINE *fast = scan.fast;
+    const FAST_GRAPH &graph = fast->graphs[scan.g];
+    int n = 0;
+    if (!scan.unanchored)
+        for (int i = 0; i < graph.n_inject; ++i) fast->set_a[n++] = graph.inject[i];
+    scan_enter(scan, ctx, fast->set_a, n);
+    if (scan.state >= 0 && scan.flushes == 0) fast->dfa.initial[scan.mode][ctx] = scan.state;
+}
+
 // A scan starts from the state remembered for its mode and context, when the cache has
 // kept it, so that a short text costs no lookup. flushes: those the scan already made
 // (a forward scan that jumps starts again).
-void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, int ctx, int flushes) {
-    int mode = g * 2 + (unanchored ? 1 : 0);
-    scan = SCAN{fast, g, unanchored, mode, -1, 0, nullptr, 0, flushes};
-    int &initial = fast->dfa.initial[mode][ctx];
-    if (initial >= 0) {
-        scan.state = initial;
-        return;
-    }
-    const FAST_GRAPH &graph = fast->graphs[g];
-    int n = 0;
-    if (!unanchored)
-        for (int i = 0; i < graph.n_inject; ++i) fast->set_a[n++] = graph.inject[i];
-    scan_enter(scan, ctx, fast->set_a, n);
-    if (scan.state >= 0 && scan.flushes == 0) initial = scan.state;
+inline void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, int ctx,
+                       int flushes) {
+    scan.fast = fast;
+    scan.g = g;
+    scan.unanchored = unanchored;
+    scan.mode = g * 2 + (unanchored ? 1 : 0);
+    scan.flushes = flushes;
+    scan.state = fast->dfa.initial[scan.mode][ctx];
+    if (scan.state < 0) scan_first_state(scan, ctx);
 }
 
 // One transition on class c; returns whether a match ends before c and whether anything

@@ -172,9 +172,15 @@ const unsigned char *find_horspool_folded(const FAST_LITERAL &literal,
 }
 
 // The first place where one of the literals occurs in text[0, length), null when none
-// does. Each literal is looked for only before the best place found so far.
+// does. Each literal is looked for only before the best place found so far. Scans call
+// this often on short stretches, so a single byte without case goes straight to memchr.
 const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *text,
                                 size_t length, bool folded) {
+    if (fast->n_literals == 1 && fast->literals[0].len == 1) {
+        unsigned char byte = fast->literals[0].bytes[0];
+        if (!folded || (byte < 'a' || byte > 'z'))
+            return static_cast<const unsigned char *>(std::memchr(text, byte, length));
+    }
     const unsigned char *first = nullptr;
     for (int i = 0; i < fast->n_literals; ++i) {
         const FAST_LITERAL &literal = fast->literals[i];
@@ -274,14 +280,9 @@ bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int
     return fast->n_literals > 0 && !find_first(fast, text, static_cast<size_t>(length), false);
 }
 
-// Scans call this often on short stretches, so one byte alone goes straight to memchr.
 int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length) {
-    const unsigned char *at = nullptr;
-    if (fast->n_literals == 1 && fast->literals[0].len == 1)
-        at = static_cast<const unsigned char *>(
-            std::memchr(text, fast->literals[0].bytes[0], static_cast<size_t>(length)));
-    else if (fast->n_literals > 0)
-        at = find_first(fast, text, static_cast<size_t>(length), false);
+    const unsigned char *at =
+        fast->n_literals > 0 ? find_first(fast, text, static_cast<size_t>(length), false) : nullptr;
     return at ? static_cast<int>(at - text) : FAST_SCAN_NONE;
 }
 
