@@ -293,7 +293,15 @@ namespace {
 int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int limit,
                 int *literal, int *resume) {
     if (*literal < p) {
-        int q = fast_literal_first(fast, text + p, limit - p);
+        // Called a few times per line: one required byte is looked for without the detour.
+        int q = FAST_SCAN_NONE;
+        if (fast->n_literals == 1 && fast->literals[0].len == 1) {
+            const void *at = std::memchr(text + p, fast->literals[0].bytes[0],
+                                         static_cast<size_t>(limit - p));
+            if (at) q = static_cast<int>(static_cast<const unsigned char *>(at) - (text + p));
+        } else {
+            q = fast_literal_first(fast, text + p, limit - p);
+        }
         if (q == FAST_SCAN_NONE) return FAST_SCAN_NONE;
         *literal = p + q;
         int r = *literal;
@@ -343,7 +351,8 @@ int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned 
             }
             if (slot & FAST_TRANS_DEAD) {
                 if (!jumps) return result;
-                int next = jump_target(fast, text, p + 1, limit, &literal, &resume);
+                int next = literal > p ? std::max(p + 1, resume)
+                                       : jump_target(fast, text, p + 1, limit, &literal, &resume);
                 if (next == FAST_SCAN_NONE) return result;
                 if (next > p + 1) {
                     scan_begin(scan, fast, g, true, context_before(next), scan.flushes);
