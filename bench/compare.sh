@@ -10,7 +10,8 @@
 # a dereferenced copy of /usr/include for the recursive search, and 2000 lines of 40 'a'
 # for the pathological patterns. ripgrep and hyperfine come from apt when missing.
 # Output: per workload the median of each tool and the ratio trawlex/grep, with the bar
-# (1.00, or 2.00 for the pathological ones).
+# (1.00, or 2.00 for the pathological ones), and trawlex's peak resident memory in KiB
+# (bar 16384). Every command writes into a pipe, which hyperfine reads.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,10 +59,13 @@ pick_identifier() {
 
 # The count of one tool's output: the sum of the counts that start its lines (trawlex -c
 # writes "count name" per file, grep -c and rg -c one number), or, when PEER_LINES is set
-# for grep and rg, the number of lines they print (one per match with -o).
+# for grep and rg, the number of lines they print (one per match with -o), or, when
+# ALL_LINES is set, the number of lines each of the three prints.
 sum_counts() { awk '{ s += $1 } END { print s + 0 }'; }
 count_lines() { wc -l | awk '{ print $1 }'; }
 PEER_LINES=
+ALL_LINES=
+MEMORY_BAR_KIB=16384
 
 FAILED=0
 RESULTS="$WORK/results.txt"
@@ -84,8 +88,9 @@ workload() {
     t_cmd="$TRAWLEX$t_args $target"
     g_cmd="grep -a$g_args $target"
     r_cmd="rg -j1 -a --hidden --no-ignore$r_args $target"
-    t_count=$(eval "$t_cmd" | sum_counts)
     counter=sum_counts
+    [ -n "$ALL_LINES" ] && counter=count_lines
+    t_count=$(eval "$t_cmd" | $counter)
     [ -n "$PEER_LINES" ] && counter=count_lines
     g_count=$(eval "$g_cmd" | $counter)
     r_count=$(eval "$r_cmd" | $counter)
@@ -96,13 +101,16 @@ workload() {
     fi
     hyperfine -N -i --output=pipe -w 1 -r "$RUNS" --export-json "$WORK/$name.json" \
         "$t_cmd" "$g_cmd" "$r_cmd" >/dev/null 2>&1
-    python3 - "$WORK/$name.json" "$name" "$bar" "$t_count" >> "$RESULTS" <<'EOF'
+    kib=$(eval "/usr/bin/time -f %M -o '$WORK/$name.kib' $t_cmd" >/dev/null; cat "$WORK/$name.kib")
+    [ "$kib" -le "$MEMORY_BAR_KIB" ] || FAILED=1
+    python3 - "$WORK/$name.json" "$name" "$bar" "$t_count" "$kib" "$MEMORY_BAR_KIB" >> "$RESULTS" <<'EOF'
 import json, sys
 runs = json.load(open(sys.argv[1]))["results"]
 t, g, r = (x["median"] for x in runs)
 ratio = t / g
-ok = "ok" if ratio <= float(sys.argv[3]) else "OVER"
-print(f"{sys.argv[2]:<14} {t*1000:9.1f} {g*1000:9.1f} {r*1000:9.1f} {ratio:7.2f} {float(sys.argv[3]):5.2f} {ok:>4}  ({sys.argv[4]} counted)")
+kib, kib_bar = int(sys.argv[5]), int(sys.argv[6])
+ok = "ok" if ratio <= float(sys.argv[3]) and kib <= kib_bar else "OVER"
+print(f"{sys.argv[2]:<14} {t*1000:9.1f} {g*1000:9.1f} {r*1000:9.1f} {ratio:7.2f} {float(sys.argv[3]):5.2f} {kib:8d} {ok:>4}  ({sys.argv[4]} counted)")
 EOF
 }
 
@@ -120,6 +128,10 @@ workload max-suffix 1.00 -c -m -F '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- \
     -c -E '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- -c '(?-u)[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- "$BIG"
 workload snake-case 1.00 -c -m -F '[a-z]+_[a-z]+' -- -c -E '[a-z]+_[a-z]+' -- -c '(?-u)[a-z]+_[a-z]+' -- "$BIG"
 workload not-the 1.00 -v -c -F the -- -v -c -F the -- -v -c -F the -- "$BIG"
+# Output-heavy: every matching line printed with its number, without colour.
+ALL_LINES=1
+workload lines-const 1.00 -l -F -A const -- -n const -- -n const -- "$BIG"
+ALL_LINES=""
 # trawlex counts every match here (no -m), so grep and rg count matches too (-o).
 PEER_LINES=1
 workload tree-uint 1.00 -r -c -F -N '*.h' 'uint(8|16|32|64)_t' -- \
@@ -128,6 +140,6 @@ PEER_LINES=""
 workload nested-star 2.00 -c -m -F '(a*)*b' -- -c -E '(a*)*b' -- -c '(a*)*b' -- "$WORK/aaa.txt"
 workload alt-plus 2.00 -c -m -F '(a|aa)+$' -- -c -E '(a|aa)+$' -- -c '(a|aa)+$' -- "$WORK/aaa.txt"
 
-echo "workload       trawlex_ms   grep_ms     rg_ms   ratio   bar"
+echo "workload       trawlex_ms   grep_ms     rg_ms   ratio   bar  max_KiB"
 cat "$RESULTS"
 exit $FAILED

@@ -110,7 +110,8 @@ void flush_cache(FAST_DFA &dfa) {
 }
 
 // The state for (mode, ctx, sorted set), made when new; -1 when the cache is full.
-int intern_state(FAST_DFA &dfa, int mode, int ctx, const int *set, int n) {
+// jumps: the pattern has required literals, so unanchored forward scans may jump.
+int intern_state(FAST_DFA &dfa, int mode, int ctx, const int *set, int n, bool jumps) {
     unsigned bucket = hash_state(mode, ctx, set, n) & (dfa.hash_size - 1);
     for (int s = dfa.hash_head[bucket]; s >= 0; s = dfa.hash_next[s])
         if (dfa.mode[s] == mode && dfa.ctx[s] == ctx && dfa.set_len[s] == n &&
@@ -120,7 +121,7 @@ int intern_state(FAST_DFA &dfa, int mode, int ctx, const int *set, int n) {
     int s = dfa.n_states++;
     dfa.mode[s] = static_cast<unsigned char>(mode);
     dfa.ctx[s] = static_cast<unsigned char>(ctx);
-    dfa.dead[s] = (mode & 1) == 0 && n == 0;
+    dfa.dead[s] = n == 0 && ((mode & 1) == 0 || (jumps && !is_reverse(mode >> 1)));
     dfa.set_begin[s] = dfa.pool_used;
     dfa.set_len[s] = n;
     std::memcpy(dfa.pool + dfa.pool_used, set, sizeof(int) * n);
@@ -151,10 +152,11 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     FAST_DFA &dfa = scan.fast->dfa;
     if (scan.flushes <= DFA_FLUSHES_PER_SCAN) {
         std::sort(set, set + n);
-        int s = intern_state(dfa, scan.mode, ctx, set, n);
+        bool jumps = scan.fast->n_literals > 0;
+        int s = intern_state(dfa, scan.mode, ctx, set, n, jumps);
         if (s < 0 && scan.flushes++ < DFA_FLUSHES_PER_SCAN) {
             flush_cache(dfa);
-            s = intern_state(dfa, scan.mode, ctx, set, n);
+            s = intern_state(dfa, scan.mode, ctx, set, n, jumps);
         }
         if (s >= 0) {
             scan.state = s;
@@ -170,22 +172,29 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     scan.n = n;
 }
 
-// A scan starts from the state remembered for its mode and context, when the cache has
-// kept it, so that a short text costs no lookup.
-void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, int ctx) {
-    int mode = g * 2 + (unanchored ? 1 : 0);
-    scan = SCAN{fast, g, unanchored, mode, -1, 0, nullptr, 0, 0};
-    int &initial = fast->dfa.initial[mode][ctx];
-    if (initial >= 0) {
-        scan.state = initial;
-        return;
-    }
-    const FAST_GRAPH &graph = fast->graphs[g];
+// The first state of a scan whose mode and context have none remembered.
+void scan_first_state(SCAN &scan, int ctx) {
+    FAST_ENGINE *fast = scan.fast;
+    const FAST_GRAPH &graph = fast->graphs[scan.g];
     int n = 0;
-    if (!unanchored)
+    if (!scan.unanchored)
         for (int i = 0; i < graph.n_inject; ++i) fast->set_a[n++] = graph.inject[i];
     scan_enter(scan, ctx, fast->set_a, n);
-    if (scan.state >= 0 && scan.flushes == 0) initial = scan.state;
+    if (scan.state >= 0 && scan.flushes == 0) fast->dfa.initial[scan.mode][ctx] = scan.state;
+}
+
+// A scan starts from the state remembered for its mode and context, when the cache has
+// kept it, so that a short text costs no lookup. flushes: those the scan already made
+// (a forward scan that jumps starts again).
+inline void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, int ctx,
+                       int flushes) {
+    scan.fast = fast;
+    scan.g = g;
+    scan.unanchored = unanchored;
+    scan.mode = g * 2 + (unanchored ? 1 : 0);
+    scan.flushes = flushes;
+    scan.state = fast->dfa.initial[scan.mode][ctx];
+    if (scan.state < 0) scan_first_state(scan, ctx);
 }
 
 // One transition on class c; returns whether a match ends before c and whether anything
@@ -213,7 +222,7 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
             dfa.trans[static_cast<long>(s) * dfa.stride + c] =
                 (scan.state * dfa.stride) << 2 | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
                 (accepted ? FAST_TRANS_ACCEPT : 0);
-        *alive = scan.state >= 0 ? !dfa.dead[scan.state] : (scan.unanchored || n_out > 0);
+        *alive = scan.unanchored || (scan.state >= 0 ? !dfa.dead[scan.state] : n_out > 0);
         return accepted;
     }
     int *out = scan.set == fast->set_a ? fast->set_b : fast->set_a;
@@ -240,6 +249,14 @@ bool fast_dfa_init(FAST_ENGINE *fast, int max_states) {
     dfa.hash_size = 1;
     while (dfa.hash_size < 2 * max_states) dfa.hash_size *= 2;
     dfa.pool_max = DFA_POOL_NODES;
+    const FAST_GRAPH &forward = fast->graphs[FAST_FWD];
+    for (int b = 0; b < 256; ++b) {
+        int c = fast->byte_class[b];
+        bool stepped = false;
+        for (int k = 0; k < forward.step_begin[fast->n_nodes] && !stepped; ++k)
+            stepped = fast_set_has(fast->sets[forward.steps[k].set], c);
+        dfa.breaks[b] = !stepped || fast->class_nul[c];
+    }
     size_t states = static_cast<size_t>(max_states);
     auto lay_out = [&](FAST_LAYOUT &layout) {
         dfa.trans = layout.take<int32_t>(states * dfa.stride);
@@ -266,16 +283,56 @@ void fast_dfa_free(FAST_DFA *dfa) {
     ere_free(dfa->trans);
 }
 
+namespace {
+
+// Where an unanchored forward scan with nothing in flight at position p may go on: a
+// match starting at p or later contains a required literal, say the first one at q or
+// later, and cannot run across a break byte, so it starts after the last break byte
+// before q. Returns that start (p when there is no such byte) or FAST_SCAN_NONE when no
+// literal follows. *literal caches q, which later jumps before q reuse with *resume.
+int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int limit,
+                int *literal, int *resume) {
+    if (*literal < p) {
+        // Called a few times per line: one required byte is looked for without the detour.
+        int q = FAST_SCAN_NONE;
+        if (fast->n_literals == 1 && fast->literals[0].len == 1) {
+            const void *at = std::memchr(text + p, fast->literals[0].bytes[0],
+                                         static_cast<size_t>(limit - p));
+            if (at) q = static_cast<int>(static_cast<const unsigned char *>(at) - (text + p));
+        } else {
+            q = fast_literal_first(fast, text + p, limit - p);
+        }
+        if (q == FAST_SCAN_NONE) return FAST_SCAN_NONE;
+        *literal = p + q;
+        int r = *literal;
+        while (r > p && !fast->dfa.breaks[text[r - 1]]) --r;
+        *resume = r;
+    }
+    return std::max(p, *resume);
+}
+
+}  // namespace
+
 // The scans run from the cache while its transitions are known and take scan_step for
 // the others. In the cached loops an accepting position is noted without a branch where
 // the scan goes on anyway (a text full of matches would otherwise mispredict at every
-// byte); only a dead state or the last position leaves the loop.
+// byte); only a dead state or the last position leaves the loop. An unanchored forward
+// scan of a pattern with required literals starts, and goes on from each state with no
+// node in flight, at the place jump_target gives.
 int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                       int from, int limit, bool want_last) {
+    bool jumps = unanchored && fast->n_literals > 0;
+    int literal = -1, resume = -1;
+    if (jumps) {
+        from = jump_target(fast, text, from, limit, &literal, &resume);
+        if (from == FAST_SCAN_NONE) return FAST_SCAN_NONE;
+    }
     SCAN scan;
-    int ctx = from == 0 ? FAST_CTX_EDGE : context_of_class(fast, fast->byte_class[text[from - 1]]);
-    scan_begin(scan, fast, g, unanchored, ctx);
     const unsigned char *classes = fast->byte_class;
+    auto context_before = [&](int p) {
+        return p == 0 ? FAST_CTX_EDGE : context_of_class(fast, classes[text[p - 1]]);
+    };
+    scan_begin(scan, fast, g, unanchored, context_before(from), 0);
     const int32_t *trans = fast->dfa.trans;
     long stride = fast->dfa.stride;
     int result = FAST_SCAN_NONE;
@@ -292,7 +349,17 @@ int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned 
             } else if (slot & FAST_TRANS_ACCEPT) {
                 return p;
             }
-            if (slot & FAST_TRANS_DEAD) return result;
+            if (slot & FAST_TRANS_DEAD) {
+                if (!jumps) return result;
+                int next = literal > p ? std::max(p + 1, resume)
+                                       : jump_target(fast, text, p + 1, limit, &literal, &resume);
+                if (next == FAST_SCAN_NONE) return result;
+                if (next > p + 1) {
+                    scan_begin(scan, fast, g, true, context_before(next), scan.flushes);
+                    row = scan.state * stride;
+                    p = next - 1;
+                }
+            }
             continue;
         }
         bool accepted, alive;
@@ -315,7 +382,7 @@ int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned 
 int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                        int from, int lo, int max_p) {
     SCAN scan;
-    scan_begin(scan, fast, g, unanchored, context_of_class(fast, fast->byte_class[text[from]]));
+    scan_begin(scan, fast, g, unanchored, context_of_class(fast, fast->byte_class[text[from]]), 0);
     const unsigned char *classes = fast->byte_class;
     const int32_t *trans = fast->dfa.trans;
     long stride = fast->dfa.stride;

@@ -17,7 +17,8 @@
 //  - ere_line_matches: whether ere_match_fwd finds anything is whether an unanchored
 //    forward scan reaches a finish state at all; it stops there. Flags do not change it:
 //    a path that reaches a finish state passes a first one. Starts closer to the end than
-//    min_len need not be kept out, since no match from them fits.
+//    min_len need not be kept out, since no match from them fits. The scan itself looks
+//    for the required literals and jumps to them (fast_scan_forward).
 // Invariants: a call is declined (false) only when the engine is switched off for
 // tests or the pattern has no engine; out-parameters are written only on a match.
 // Tested by ere_fast_test.cpp and ere_diff_test.cpp.
@@ -111,10 +112,9 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
         int match_start, match_length;
         return ere_match_fwd(ere, flags, text, start, &match_start, &match_length, nullptr);
     }
-    int limit = length;
-    if (limit - ere->min_len < start || fast_literal_absent(fast, bytes(text) + start, limit - start))
-        return 0;
-    return fast_scan_forward(fast, FAST_FWD, true, bytes(text), start, limit, false) != FAST_SCAN_NONE;
+    // The scan looks for the required literals itself (fast_scan_forward).
+    if (length - ere->min_len < start) return 0;
+    return fast_scan_forward(fast, FAST_FWD, true, bytes(text), start, length, false) != FAST_SCAN_NONE;
 }
 
 void ere_testing_force_engine(int engine) { forced_engine = engine; }

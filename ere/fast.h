@@ -98,7 +98,10 @@ struct FAST_LITERAL {
 // Flag bits of a known transition; shifted right by 2 the word is the next state's row
 // (its number times stride), which saves the scans a multiplication per byte.
 constexpr int32_t FAST_TRANS_ACCEPT = 1;   // a match ends at the position before the byte
-constexpr int32_t FAST_TRANS_DEAD = 2;     // the next state can match nothing more
+constexpr int32_t FAST_TRANS_DEAD = 2;     // the next state has no node in flight: an anchored
+                                           // scan can match nothing more, an unanchored forward
+                                           // one may jump to where a required literal lets a
+                                           // match start (only flagged when there are literals)
 
 struct FAST_DFA {          // one heap block, which trans owns
     int max_states;       // capacity of the cache
@@ -109,7 +112,8 @@ struct FAST_DFA {          // one heap block, which trans owns
     int *set_len;
     unsigned char *mode;  // per state: graph * 2 + unanchored
     unsigned char *ctx;   // per state: FAST_CONTEXT of the byte already read
-    unsigned char *dead;  // per state: anchored with no node left: nothing more can match
+    unsigned char *dead;  // per state: FAST_TRANS_DEAD applies to the transitions into it
+    unsigned char breaks[256];   // the byte is in no step of FAST_FWD: no match runs across it
     int *pool;
     int pool_max, pool_used;
     int initial[FAST_N_GRAPHS * 2][3];   // by mode and context: the scans' first state, or -1
@@ -164,6 +168,9 @@ int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned
 // prefilter.cpp
 bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error);
 bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length);
+// The offset of the first required literal in text[0, length), or FAST_SCAN_NONE (also
+// when there are no literals).
+int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length);
 
 // fast.cpp: the three match operations; each returns false when it declines the call
 // (the walk answers it then).

@@ -1,8 +1,8 @@
 // prefilter.cpp: the required literals of a pattern, a few runs of bytes of which every
 // match contains at least one, and the tests that reject a text without any of them
 // before an automaton runs.
-// Exported to the library: fast_find_literal, fast_literal_absent (fast.h); to callers
-// that search blocks of lines: ere_block_candidate (ere_block.h).
+// Exported to the library: fast_find_literal, fast_literal_absent, fast_literal_first
+// (fast.h); to callers that search blocks of lines: ere_block_candidate (ere_block.h).
 // Invariants: the literals are taken from the parse tree as compiled, so under
 // ERE_NOCASE they are already lower case, as is the folded text callers pass then. A
 // literal is a contiguous piece of a match: only bytes that follow one another in a
@@ -172,9 +172,15 @@ const unsigned char *find_horspool_folded(const FAST_LITERAL &literal,
 }
 
 // The first place where one of the literals occurs in text[0, length), null when none
-// does. Each literal is looked for only before the best place found so far.
+// does. Each literal is looked for only before the best place found so far. Scans call
+// this often on short stretches, so a single byte without case goes straight to memchr.
 const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *text,
                                 size_t length, bool folded) {
+    if (fast->n_literals == 1 && fast->literals[0].len == 1) {
+        unsigned char byte = fast->literals[0].bytes[0];
+        if (!folded || (byte < 'a' || byte > 'z'))
+            return static_cast<const unsigned char *>(std::memchr(text, byte, length));
+    }
     const unsigned char *first = nullptr;
     for (int i = 0; i < fast->n_literals; ++i) {
         const FAST_LITERAL &literal = fast->literals[i];
@@ -272,6 +278,12 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
 
 bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length) {
     return fast->n_literals > 0 && !find_first(fast, text, static_cast<size_t>(length), false);
+}
+
+int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length) {
+    const unsigned char *at =
+        fast->n_literals > 0 ? find_first(fast, text, static_cast<size_t>(length), false) : nullptr;
+    return at ? static_cast<int>(at - text) : FAST_SCAN_NONE;
 }
 
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {

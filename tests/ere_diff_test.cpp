@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -229,14 +230,10 @@ TEST(EreDiff, SameAnswersWithTheSmallestCache) {
     ere_testing_dfa_cache(0);
 }
 
-// Patterns whose walk takes exponential time on long texts are compared on texts the
-// walk can still finish, but long enough that the DFA cache and the backward scans see
-// many positions.
-TEST(EreDiff, LongerTextsOverTwoLetters) {
-    const char *const patterns[] = {
-        "(a|ab)(c|bcd)(d*)", "(a*)*b", "(a|aa)+$", "\\<a+\\>", "a\\B", "\\ya*b?\\y",
-        "((ab)*|b)+a", "[ab]{2,}$", "^(b|ab*)*", "a{2}b?", "(\\w\\W)+",
-    };
+// Each pattern compared on 40 random texts, each made of a piece over `first` and one over
+// `second`.
+void long_texts_run(std::initializer_list<const char *> patterns, const char *first,
+                    const char *second) {
     TALLY tally;
     GENERATOR gen{std::mt19937(7)};
     for (const char *pattern : patterns) {
@@ -244,13 +241,30 @@ TEST(EreDiff, LongerTextsOverTwoLetters) {
         ERE *ere = ere_compile(pattern, 0, &error);
         ASSERT_NE(ere, nullptr) << pattern;
         for (int k = 0; k < 40; ++k) {
-            std::string text = random_text(gen, "ab ");
-            text += random_text(gen, "ab");
+            std::string text = random_text(gen, first);
+            text += random_text(gen, second);
             compare_text(ere, pattern, 0, text, tally);
         }
         ere_discard(ere);
     }
     EXPECT_EQ(tally.mismatches, 0);
+}
+
+// Patterns whose walk takes exponential time on long texts are compared on texts the
+// walk can still finish, but long enough that the DFA cache and the backward scans see
+// many positions.
+TEST(EreDiff, LongerTextsOverTwoLetters) {
+    long_texts_run({"(a|ab)(c|bcd)(d*)", "(a*)*b", "(a|aa)+$", "\\<a+\\>", "a\\B", "\\ya*b?\\y",
+                    "((ab)*|b)+a", "[ab]{2,}$", "^(b|ab*)*", "a{2}b?", "(\\w\\W)+"},
+                   "ab ", "ab");
+}
+
+// Patterns with a required literal, on texts with several of its copies and with bytes
+// no match can run across (the space, x), where unanchored forward scans jump ahead.
+TEST(EreDiff, ScansThatJumpToRequiredLiterals) {
+    long_texts_run({"[a-z]+_[a-z]+", "[ab]*_b", "\\<a*_", "_a*\\>", "^[ab_]*_a", "b_[ab]*$",
+                    "(a|_b)+_a", "[^ ]_[^x]", "ab|_a", "a?__", "(_a|b_)[ab]", "\\Ba_"},
+                   "ab_ x", "a_b");
 }
 
 }  // namespace

@@ -46,12 +46,20 @@ void file_prefix(const char *name) {
     output_string(" ---\n\n");
 }
 
+// The number right-aligned in 7 columns and a tab, as printf's "%7lu\t" (which costs
+// more than the rest of a printed line).
 void line_prefix(unsigned long number) {
     if (!show_line) return;
     char text[32];
-    int length = snprintf(text, sizeof text, "%7lu\t", number);
+    char *first = text + sizeof text - 1;
+    *first = '\t';
+    do {
+        *--first = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (first > text + sizeof text - 8) *--first = ' ';
     colour_num_prefix();
-    output_bytes(text, static_cast<size_t>(length));
+    output_bytes(first, static_cast<size_t>(text + sizeof text - first));
     colour_normal();
 }
 
@@ -95,9 +103,18 @@ unsigned long search_negated(const char *line, const char *text, int length,
 unsigned long search_line(const char *line, const char *text, int length,
                           unsigned long line_number, unsigned long count, const char *name,
                           ERE_SUBS *subs) {
-    // Counting one match per line needs only whether the line matches.
-    if (count_mode && !multiple)
-        return count + (ere_line_matches(ere, shortest ? ERE_SHORTEST : 0, text, 0, length) ? 1 : 0);
+    // Counting one match per line, or printing a line without highlights or
+    // sub-expressions, needs only whether the line matches.
+    if (count_mode ? !multiple : !colour && subs == nullptr) {
+        if (!ere_line_matches(ere, shortest ? ERE_SHORTEST : 0, text, 0, length)) return count;
+        if (!count_mode) {
+            if (count == 0) file_prefix(name);
+            line_prefix(line_number);
+            show(line, length);
+            output_string("\n");
+        }
+        return count + 1;
+    }
     int start = 0;
     int end = 0;
     if (!matches(text, 0, &start, &end, subs)) return count;
