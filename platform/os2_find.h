@@ -101,7 +101,7 @@ enum OS2_FIND_CALL { OS2_FIND_FIRST, OS2_FIND_NEXT };
 
 // The next call of the given kind returns the given result.
 void os2_testing_fail_find(OS2_FIND_CALL call, APIRET result);
-// Calls of DosFindFirst so far, searches open now, the specification and the
+// Calls of DosFindFirst so far, searches open now, the search specification and the
 // attributes of the last DosFindFirst.
 long os2_testing_find_first_calls(void);
 long os2_testing_open_searches(void);
