@@ -59,8 +59,8 @@ enum WIN32_FIND_CALL { WIN32_FIND_FIRST, WIN32_FIND_NEXT };
 // The next call of the given kind fails with the given GetLastError value
 // (FindFirstFileA returns INVALID_HANDLE_VALUE, FindNextFileA FALSE).
 void win32_testing_fail_find(WIN32_FIND_CALL call, DWORD error);
-// Calls of FindFirstFileA and FindClose so far, searches open now, and the search
-// specification of the last FindFirstFileA.
+// Calls of FindFirstFileA and FindClose so far, searches open now, and the text
+// that the last FindFirstFileA searched for.
 long win32_testing_find_first_calls(void);
 long win32_testing_find_close_calls(void);
 long win32_testing_open_searches(void);
