@@ -16,9 +16,11 @@
 namespace {
 
 constexpr size_t MAX_PATTERN = 24;
-constexpr size_t MAX_TEXT = 24;
+constexpr size_t MAX_TEXT = 16;
 
-// Counts above 9 or three repetition operators in a row make the walk too slow.
+// Counts above 9, or repetitions weighing more than three ("*", "+" and "?" one each,
+// a counted "{" two, since it copies its body), make the walk too slow: nested and
+// adjacent repetitions multiply its paths.
 bool too_costly(const std::string &pattern) {
     int repeats = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
@@ -26,9 +28,10 @@ bool too_costly(const std::string &pattern) {
         if (c == '{' && i + 2 < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i + 1])) &&
             std::isdigit(static_cast<unsigned char>(pattern[i + 2])))
             return true;
-        if (c == '*' || c == '+' || c == '{') ++repeats;
+        if (c == '*' || c == '+' || c == '?') repeats += 1;
+        if (c == '{') repeats += 2;
     }
-    return repeats > 4;
+    return repeats > 3;
 }
 
 struct ANSWER {
