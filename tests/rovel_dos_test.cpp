@@ -64,7 +64,7 @@ protected:
     std::string root;
 };
 
-TEST_F(RovelDos, ListsWithTheSearchSpecificationOfThePath)
+TEST_F(RovelDos, ListsWithTheWildcardSearchBuiltFromThePath)
 {
     struct ROW {
         std::string path;

@@ -44,7 +44,7 @@ protected:
     std::string root;
 };
 
-TEST_F(RovelWin32, ListsWithTheSearchSpecificationOfThePath)
+TEST_F(RovelWin32, ListsWithTheWildcardSearchBuiltFromThePath)
 {
     struct ROW {
         std::string path;
