@@ -88,9 +88,6 @@ constexpr int FAST_LITERAL_MAX = 64;   // longer runs are cut: a prefix is requi
 struct FAST_LITERAL {
     unsigned char bytes[FAST_LITERAL_MAX];
     int len;
-    unsigned char shift[256];          // Horspool shift by text byte (folded alike); 0 for
-                                       // the bytes that fold to the last one
-    unsigned char last_shift;          // the shift after a failed comparison
 };
 
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------

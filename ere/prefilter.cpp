@@ -11,6 +11,7 @@
 // one of its sides' literals; a side without any leaves the alternation without.
 // A prefix of a required literal is required too, so long runs are cut.
 // Tested by ere_fast_test.cpp, trawlex_skip_test.cpp and ere_diff_test.cpp.
+#include <cstdint>
 #include <cstring>
 
 #include "ere_block.h"
@@ -18,16 +19,10 @@
 
 namespace {
 
-// A literal while it is collected (FAST_LITERAL without its shift table).
-struct PIECE {
-    unsigned char bytes[FAST_LITERAL_MAX];
-    int len;
-};
-
 // A set of literals; n == 0: none found, n < 0: none possible.
 struct LITERAL_SET {
     int n;
-    PIECE members[FAST_MAX_LITERALS];
+    FAST_LITERAL members[FAST_MAX_LITERALS];
 };
 
 // Which of two sets is the better filter: longer shortest members, then fewer.
@@ -40,7 +35,7 @@ int score(const LITERAL_SET &set) {
 }
 
 struct RUNS {
-    PIECE current;
+    FAST_LITERAL current;
     LITERAL_SET best;
 };
 
@@ -146,28 +141,83 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
     }
 }
 
-// Horspool's search of folded text for literals of HORSPOOL_MIN bytes or more: the
-// folded byte under the literal's last position decides how far it moves. (Unfolded
-// text goes to the C library's memmem, which is faster.)
-constexpr int HORSPOOL_MIN = 4;
+// The search of folded text for literals of two bytes or more: every place is tested
+// first on two of the literal's rarest bytes, eight places at once (SWAR), and only
+// where one of the eight may hold them is each place compared in full. A text byte is
+// folded for the test by setting its bit 0x20 where the literal has a letter: that
+// turns exactly "A" to "Z" and "a" to "z" into the lower case letter. (Unfolded text
+// goes to the C library's memmem, which is faster.)
 constexpr int MEMMEM_MIN = 8;   // shorter literals are found faster by their rarest byte
 
-const unsigned char *find_horspool_folded(const FAST_LITERAL &literal,
-                                          const unsigned char *text, size_t length) {
-    const unsigned char *lit = literal.bytes;
+constexpr uint64_t SWAR_ONES = 0x0101010101010101u;
+constexpr uint64_t SWAR_HIGHS = 0x8080808080808080u;
+
+// The eight bytes from p, in the machine's order (the test below needs no order).
+inline uint64_t load_word(const unsigned char *p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// One byte of the literal as the word test sees it: the pattern byte and the bits set
+// in the text before it is compared.
+struct SWAR_BYTE {
+    int at;           // position in the literal
+    uint64_t want;    // the literal byte in every byte of the word
+    uint64_t set;     // 0x20 in every byte when the literal byte is a letter
+};
+
+SWAR_BYTE swar_byte(const FAST_LITERAL &literal, int at) {
+    unsigned char c = literal.bytes[at];
+    return {at, SWAR_ONES * c, c >= 'a' && c <= 'z' ? SWAR_ONES * 0x20 : 0};
+}
+
+// Nonzero when one of the eight places from text may start the literal: a byte of x is
+// zero exactly where both test bytes agree, and a zero byte sets its top bit in the
+// result (bytes above one may too, which costs only a comparison).
+inline uint64_t may_start(const unsigned char *text, const SWAR_BYTE &a, const SWAR_BYTE &b) {
+    uint64_t x = ((load_word(text + a.at) | a.set) ^ a.want) |
+                 ((load_word(text + b.at) | b.set) ^ b.want);
+    return (x - SWAR_ONES) & ~x & SWAR_HIGHS;
+}
+
+bool equal_folded(const unsigned char *at, const unsigned char *lit, size_t n) {
+    size_t k = 0;
+    while (k < n && folded_byte.of[at[k]] == lit[k]) ++k;
+    return k == n;
+}
+
+// The second test byte beside the rarest one: another byte value if there is one, then
+// the rarer, then the farther away (neighbours come together, as "r" and "g" in "arg").
+int partner_of(const FAST_LITERAL &literal, int rarest) {
+    auto cost = [&](int i) {   // lower is better; ranks are below 8, distances below 64
+        int distance = i > rarest ? i - rarest : rarest - i;
+        return (literal.bytes[i] == literal.bytes[rarest]) * 1024 + byte_rank(literal.bytes[i]) * 64 -
+               distance;
+    };
+    int partner = rarest == 0 ? 1 : 0;
+    for (int i = partner + 1; i < literal.len; ++i)
+        if (i != rarest && cost(i) < cost(partner)) partner = i;
+    return partner;
+}
+
+const unsigned char *find_pair_folded(const FAST_LITERAL &literal, const unsigned char *text,
+                                      size_t length) {
     size_t n = static_cast<size_t>(literal.len);
     if (length < n) return nullptr;
-    for (size_t i = n - 1; i < length;) {
-        unsigned shift = literal.shift[text[i]];
-        if (shift == 0) {   // the byte is the literal's last one: compare the rest
-            const unsigned char *at = text + i - (n - 1);
-            size_t k = 0;
-            while (k < n - 1 && folded_byte.of[at[k]] == lit[k]) ++k;
-            if (k == n - 1) return at;
-            shift = literal.last_shift;
-        }
-        i += shift;
+    int rarest = 0;
+    for (int i = 1; i < literal.len; ++i)
+        if (byte_rank(literal.bytes[i]) < byte_rank(literal.bytes[rarest])) rarest = i;
+    SWAR_BYTE a = swar_byte(literal, rarest), b = swar_byte(literal, partner_of(literal, rarest));
+    size_t places = length - n + 1;   // the places 0 .. length - n; a word reads no further
+    size_t i = 0;
+    for (; i + 16 <= places; i += 16) {
+        if ((may_start(text + i, a, b) | may_start(text + i + 8, a, b)) == 0) continue;
+        for (size_t k = i; k < i + 16; ++k)
+            if (equal_folded(text + k, literal.bytes, n)) return text + k;
     }
+    for (; i < places; ++i)
+        if (equal_folded(text + i, literal.bytes, n)) return text + i;
     return nullptr;
 }
 
@@ -189,8 +239,8 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
             window = static_cast<size_t>(first - text) + literal.len - 1;
         const unsigned char *at;
         if (folded)
-            at = literal.len >= HORSPOOL_MIN ? find_horspool_folded(literal, text, window)
-                                             : find_rare(literal, text, window, true);
+            at = literal.len >= 2 ? find_pair_folded(literal, text, window)
+                                  : find_rare(literal, text, window, true);
         else
             at = literal.len >= MEMMEM_MIN
                      ? static_cast<const unsigned char *>(memmem(text, window, literal.bytes, literal.len))
@@ -258,21 +308,7 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
         return false;
     }
     fast->n_literals = runs.best.n;
-    for (int i = 0; i < runs.best.n; ++i) {
-        FAST_LITERAL &literal = fast->literals[i];
-        const PIECE &piece = runs.best.members[i];
-        std::memcpy(literal.bytes, piece.bytes, sizeof piece.bytes);
-        literal.len = piece.len;
-        int n = literal.len;
-        for (int c = 0; c < 256; ++c) literal.shift[c] = static_cast<unsigned char>(n);
-        for (int j = 0; j < n - 1; ++j)
-            for (int c = 0; c < 256; ++c)
-                if (fold(static_cast<unsigned char>(c)) == literal.bytes[j])
-                    literal.shift[c] = static_cast<unsigned char>(n - 1 - j);
-        literal.last_shift = literal.shift[literal.bytes[n - 1]];
-        for (int c = 0; c < 256; ++c)
-            if (fold(static_cast<unsigned char>(c)) == literal.bytes[n - 1]) literal.shift[c] = 0;
-    }
+    for (int i = 0; i < runs.best.n; ++i) fast->literals[i] = runs.best.members[i];
     return true;
 }
 

@@ -158,4 +158,42 @@ TEST(TrawlexSkip, BlockCandidates) {
     }
 }
 
+std::string folded_copy(std::string text) {
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Folded search against a plain search of the folded block, on bytes next to the letters
+// ("@" and "`", "[" and "{" differ from "A", "a", "Z" and "z" in one bit) and on literals
+// long enough for the eight-at-a-time test, planted in random case near both ends.
+TEST(TrawlexSkip, FoldedCandidatesAreThoseOfTheFoldedText) {
+    static const char pattern_bytes[] = "azAZ@`_";
+    static const char text_bytes[] = "azAZ@`_[{\n";
+    std::mt19937 rng(13);
+    for (int round = 0; round < 3000; ++round) {
+        std::string pattern;
+        size_t pattern_length = 1 + rng() % 24;
+        for (size_t i = 0; i < pattern_length; ++i) pattern += pattern_bytes[rng() % 7];
+        std::string block;
+        size_t block_length = rng() % 200;
+        for (size_t i = 0; i < block_length; ++i) block += text_bytes[rng() % 10];
+        if (rng() % 2 == 0) {
+            std::string planted = folded_copy(pattern);
+            for (char &c : planted)
+                if (c >= 'a' && c <= 'z' && rng() % 2 == 0) c = static_cast<char>(c - 'a' + 'A');
+            size_t end = rng() % 2 == 0 ? 0 : block.size();
+            block.insert(rng() % 3 == 0 ? end : rng() % (block.size() + 1), planted);
+        }
+        SCOPED_TRACE("'" + pattern + "' in '" + block + "'");
+        int error = 0;
+        ERE *ere = ere_compile(pattern.c_str(), ERE_NOCASE, &error);
+        ASSERT_NE(ere, nullptr);
+        size_t expected = folded_copy(block).find(folded_copy(pattern));
+        const char *at = ere_block_candidate(ere, block.data(), block.size(), 1);
+        EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<size_t>(at - block.data()), expected);
+        ere_discard(ere);
+    }
+}
+
 }  // namespace
