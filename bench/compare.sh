@@ -3,12 +3,13 @@
 # this machine, after checking that all three count the same.
 #
 #   bench/compare.sh            (uses build/release/utils/trawlex/trawlex)
-#   TRAWLEX=/path/to/trawlex CORPUS_MB=300 RUNS=5 bench/compare.sh
+#   TRAWLEX=/path/to/trawlex CORPUS_MB=400 RUNS=5 WORK=/tmp/elsewhere bench/compare.sh
 #
-# The corpus: text files of /usr/include and /usr/share/doc concatenated (lines of 500
-# bytes or more and NUL bytes dropped, so that trawlex's 500-byte pieces are whole lines),
-# a dereferenced copy of /usr/include for the recursive search, and 2000 lines of 40 'a'
-# for the pathological patterns. ripgrep and hyperfine come from apt when missing.
+# The corpus: the text files of /usr/include and /usr/share/doc and the unpacked manual
+# pages concatenated (lines of 500 bytes or more and NUL bytes dropped, so that trawlex's
+# 500-byte pieces are whole lines), repeated up to CORPUS_MB MiB (400); a dereferenced
+# copy of /usr/include for the recursive search; and 2000 lines of 40 'a' for the
+# pathological patterns. ripgrep and hyperfine come from apt when missing.
 # Output: per workload the median of each tool and the ratio trawlex/grep, with the bar
 # (1.00, or 2.00 for the pathological ones), and trawlex's peak resident memory in KiB
 # (bar 16384). Every command writes into a pipe, which hyperfine reads.
@@ -17,7 +18,7 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TRAWLEX=${TRAWLEX:-$ROOT/build/release/utils/trawlex/trawlex}
 WORK=${WORK:-/tmp/trawlex-compare}
-CORPUS_MB=${CORPUS_MB:-300}
+CORPUS_MB=${CORPUS_MB:-400}
 RUNS=${RUNS:-5}
 export LC_ALL=C
 
@@ -33,14 +34,28 @@ install_missing() {
     $sudo apt-get install -y $missing >/dev/null
 }
 
+# The machine's texts once: the text files of /usr/include and /usr/share/doc and the
+# unpacked manual pages, with lines of 500 bytes or more and NUL bytes dropped.
+corpus_texts() {
+    {
+        find /usr/include /usr/share/doc -type f \
+            ! -name '*.gz' ! -name '*.bz2' ! -name '*.xz' ! -name '*.png' ! -name '*.jpg' \
+            ! -name '*.gif' ! -name '*.pdf' -print0 | xargs -0 cat 2>/dev/null || true
+        if [ -d /usr/share/man ]; then
+            find /usr/share/man -type f -name '*.gz' -print0 | xargs -0 zcat 2>/dev/null || true
+        fi
+    } | tr -d '\000' | awk 'length($0) < 500'
+}
+
 build_corpus() {
     mkdir -p "$WORK"
     if [ ! -s "$WORK/big.txt" ]; then
-        find /usr/include /usr/share/doc -type f \
-            ! -name '*.gz' ! -name '*.bz2' ! -name '*.xz' ! -name '*.png' ! -name '*.jpg' \
-            ! -name '*.gif' ! -name '*.pdf' -print0 |
-            xargs -0 cat 2>/dev/null | tr -d '\000' | awk 'length($0) < 500' |
+        corpus_texts > "$WORK/once.txt"
+        [ -s "$WORK/once.txt" ] || { echo "compare.sh: no text files found for the corpus" >&2; exit 1; }
+        # Repeated until CORPUS_MB MiB: cat ends (broken pipe) once head has enough.
+        while cat "$WORK/once.txt"; do :; done 2>/dev/null |
             head -c "$((CORPUS_MB * 1024 * 1024))" > "$WORK/big.txt"
+        rm -f "$WORK/once.txt"
     fi
     if [ ! -d "$WORK/tree" ]; then
         cp -rL /usr/include "$WORK/tree" 2>/dev/null || true
