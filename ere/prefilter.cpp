@@ -142,43 +142,49 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
 }
 
 // The search of folded text for literals of two bytes or more: every place is tested
-// first on two of the literal's rarest bytes, eight places at once (SWAR), and only
-// where one of the eight may hold them is each place compared in full. A text byte is
-// folded for the test by setting its bit 0x20 where the literal has a letter: that
-// turns exactly "A" to "Z" and "a" to "z" into the lower case letter. (Unfolded text
-// goes to the C library's memmem, which is faster.)
+// first on two of the literal's rarest bytes, sixteen places at once, and only where one
+// of the sixteen may hold them is each place compared in full. A text byte is folded
+// for the test by setting its bit 0x20 where the literal has a letter: that turns
+// exactly "A" to "Z" and "a" to "z" into the lower case letter. (Unfolded text goes to
+// the C library's memmem, which is faster.)
 constexpr int MEMMEM_MIN = 8;   // shorter literals are found faster by their rarest byte
 
-constexpr uint64_t SWAR_ONES = 0x0101010101010101u;
-constexpr uint64_t SWAR_HIGHS = 0x8080808080808080u;
+// Sixteen bytes as one value: the compiler's generic vectors (g++ and clang), which are
+// vector instructions where the machine has them and plain code elsewhere.
+typedef unsigned char BYTES16 __attribute__((vector_size(16)));
 
-// The eight bytes from p, in the machine's order (the test below needs no order).
-inline uint64_t load_word(const unsigned char *p) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
+inline BYTES16 load16(const unsigned char *p) {
+    BYTES16 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes;
 }
 
-// One byte of the literal as the word test sees it: the pattern byte and the bits set
-// in the text before it is compared.
-struct SWAR_BYTE {
+BYTES16 splat16(unsigned char c) {
+    BYTES16 bytes;
+    for (int i = 0; i < 16; ++i) bytes[i] = c;
+    return bytes;
+}
+
+// One byte of the literal as the test sees it: the literal byte, and the bits set in
+// the text bytes before they are compared with it.
+struct TEST_BYTE {
     int at;           // position in the literal
-    uint64_t want;    // the literal byte in every byte of the word
-    uint64_t set;     // 0x20 in every byte when the literal byte is a letter
+    BYTES16 want;     // the literal byte, sixteen times
+    BYTES16 set;      // 0x20 sixteen times when the literal byte is a letter, else 0
 };
 
-SWAR_BYTE swar_byte(const FAST_LITERAL &literal, int at) {
+TEST_BYTE test_byte(const FAST_LITERAL &literal, int at) {
     unsigned char c = literal.bytes[at];
-    return {at, SWAR_ONES * c, c >= 'a' && c <= 'z' ? SWAR_ONES * 0x20 : 0};
+    return {at, splat16(c), splat16(c >= 'a' && c <= 'z' ? 0x20 : 0)};
 }
 
-// Nonzero when one of the eight places from text may start the literal: a byte of x is
-// zero exactly where both test bytes agree, and a zero byte sets its top bit in the
-// result (bytes above one may too, which costs only a comparison).
-inline uint64_t may_start(const unsigned char *text, const SWAR_BYTE &a, const SWAR_BYTE &b) {
-    uint64_t x = ((load_word(text + a.at) | a.set) ^ a.want) |
-                 ((load_word(text + b.at) | b.set) ^ b.want);
-    return (x - SWAR_ONES) & ~x & SWAR_HIGHS;
+// Whether one of the sixteen places from text may start the literal: both test bytes
+// agree there.
+inline bool may_start(const unsigned char *text, const TEST_BYTE &a, const TEST_BYTE &b) {
+    auto agree = ((load16(text + a.at) | a.set) == a.want) & ((load16(text + b.at) | b.set) == b.want);
+    uint64_t halves[2];
+    std::memcpy(halves, &agree, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 bool equal_folded(const unsigned char *at, const unsigned char *lit, size_t n) {
@@ -192,8 +198,8 @@ bool equal_folded(const unsigned char *at, const unsigned char *lit, size_t n) {
 int partner_of(const FAST_LITERAL &literal, int rarest) {
     auto cost = [&](int i) {   // lower is better; ranks are below 8, distances below 64
         int distance = i > rarest ? i - rarest : rarest - i;
-        return (literal.bytes[i] == literal.bytes[rarest]) * 1024 + byte_rank(literal.bytes[i]) * 64 -
-               distance;
+        bool same = literal.bytes[i] == literal.bytes[rarest];
+        return same * 1024 + byte_rank(literal.bytes[i]) * 64 - distance;
     };
     int partner = rarest == 0 ? 1 : 0;
     for (int i = partner + 1; i < literal.len; ++i)
@@ -208,11 +214,11 @@ const unsigned char *find_pair_folded(const FAST_LITERAL &literal, const unsigne
     int rarest = 0;
     for (int i = 1; i < literal.len; ++i)
         if (byte_rank(literal.bytes[i]) < byte_rank(literal.bytes[rarest])) rarest = i;
-    SWAR_BYTE a = swar_byte(literal, rarest), b = swar_byte(literal, partner_of(literal, rarest));
-    size_t places = length - n + 1;   // the places 0 .. length - n; a word reads no further
+    TEST_BYTE a = test_byte(literal, rarest), b = test_byte(literal, partner_of(literal, rarest));
+    size_t places = length - n + 1;   // the places 0 .. length - n; a test reads no further
     size_t i = 0;
     for (; i + 16 <= places; i += 16) {
-        if ((may_start(text + i, a, b) | may_start(text + i + 8, a, b)) == 0) continue;
+        if (!may_start(text + i, a, b)) continue;
         for (size_t k = i; k < i + 16; ++k)
             if (equal_folded(text + k, literal.bytes, n)) return text + k;
     }
@@ -333,3 +339,4 @@ const char *ere_block_candidate(const ERE *ere, const char *block, size_t length
     return reinterpret_cast<const char *>(
         find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded != 0));
 }
+
