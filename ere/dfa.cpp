@@ -1,6 +1,7 @@
 // dfa.cpp: the lazy DFA of the fast engine, with its fallback, the set simulation.
 // Exported to the library: fast_dfa_init, fast_dfa_free, fast_scan_forward,
-// fast_scan_backward, and the test-only ere_testing_dfa_cache (fast.h).
+// fast_scan_backward, and the test-only ere_testing_dfa_cache (fast.h); to callers that
+// search blocks of lines: ere_line_matches_at_literal (ere_block.h).
 //
 // A DFA state is (graph and mode, context, node set before the zero-width closure). Its
 // transition on a byte class computes the closure at the position between the byte
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ere_block.h"
 #include "fast.h"
 
 namespace {
@@ -285,6 +287,13 @@ void fast_dfa_free(FAST_DFA *dfa) {
 
 namespace {
 
+// The earliest start at or after p of a match that runs up to q: just after the last
+// break byte before q, or p.
+int resume_before(const FAST_ENGINE *fast, const unsigned char *text, int p, int q) {
+    while (q > p && !fast->dfa.breaks[text[q - 1]]) --q;
+    return q;
+}
+
 // Where an unanchored forward scan with nothing in flight at position p may go on: a
 // match starting at p or later contains a required literal, say the first one at q or
 // later, and cannot run across a break byte, so it starts after the last break byte
@@ -304,14 +313,10 @@ int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int l
         }
         if (q == FAST_SCAN_NONE) return FAST_SCAN_NONE;
         *literal = p + q;
-        int r = *literal;
-        while (r > p && !fast->dfa.breaks[text[r - 1]]) --r;
-        *resume = r;
+        *resume = resume_before(fast, text, p, *literal);
     }
     return std::max(p, *resume);
 }
-
-}  // namespace
 
 // The scans run from the cache while its transitions are known and take scan_step for
 // the others. In the cached loops an accepting position is noted without a branch where
@@ -319,10 +324,15 @@ int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int l
 // byte); only a dead state or the last position leaves the loop. An unanchored forward
 // scan of a pattern with required literals starts, and goes on from each state with no
 // node in flight, at the place jump_target gives.
-int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
-                      int from, int limit, bool want_last) {
+// known_literal: where the first required literal at or after from starts, or -1.
+int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
+                 int from, int limit, bool want_last, int known_literal) {
     bool jumps = unanchored && fast->n_literals > 0;
     int literal = -1, resume = -1;
+    if (jumps && known_literal >= from) {
+        literal = known_literal;
+        resume = resume_before(fast, text, from, literal);
+    }
     if (jumps) {
         from = jump_target(fast, text, from, limit, &literal, &resume);
         if (from == FAST_SCAN_NONE) return FAST_SCAN_NONE;
@@ -377,6 +387,24 @@ int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned 
         }
         if (p == limit || !alive) return result;
     }
+}
+
+}  // namespace
+
+int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
+                      int from, int limit, bool want_last) {
+    return scan_forward(fast, g, unanchored, text, from, limit, want_last, -1);
+}
+
+// As ere_line_matches from offset 0 (fast.cpp), with the first literal already found.
+int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {
+    FAST_ENGINE *fast = ere->fast;
+    bool known = fast && literal >= 0 && literal < length &&
+                 ere_testing_engine() != ERE_TESTING_ENGINE_WALK;
+    if (!known) return ere_line_matches(ere, flags, text, 0, length);
+    return length >= ere->min_len &&
+           scan_forward(fast, FAST_FWD, true, reinterpret_cast<const unsigned char *>(text), 0,
+                        length, false, literal) != FAST_SCAN_NONE;
 }
 
 int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,

@@ -3,7 +3,8 @@
  *
  * A caller holding a block of several lines asks where the first line that can match
  * may lie; every line that ends before that point cannot match, and the caller may
- * skip it without a match call. Tested by trawlex_skip_test.cpp (candidates) and
+ * skip it without a match call, and the line that holds the candidate is matched from
+ * it. Tested by trawlex_skip_test.cpp (candidates, matching from them) and
  * ere_diff_test.cpp (ere_line_matches against ere_match_fwd).
  */
 #ifndef ERE_BLOCK_H
@@ -29,6 +30,15 @@ const char *ere_block_candidate(const ERE *ere, const char *block, size_t length
  * length is the length of the NUL-terminated text, which the caller knows. Implemented
  * in fast.cpp. */
 int ere_line_matches(ERE *ere, int flags, const char *text, int start, int length);
+
+/* ere_line_matches(ere, flags, text, 0, length) for a line in which the first place
+ * where a required literal starts is known: `literal`, the offset in the line of the
+ * candidate that ere_block_candidate found in a block whose search began at or before
+ * the line's start (with the folded flag, text is the folded copy of the line). The
+ * scan starts from there instead of looking for it; a wrong offset other than 0 may hide
+ * a match before it. -1, or an offset past the line, asks ere_line_matches. Implemented
+ * in dfa.cpp. */
+int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,8 @@
 // trawlex_reader_test.cpp: the line-piece reader against the standard line reader:
 // for every input, the pieces must be exactly those that fgets with a 501-byte
 // buffer gives, whether the input is a file or a pipe fed in small bursts; and a
-// complete line in the block is handed out without waiting for more input.
+// complete line in the block is handed out without waiting for more input; the lines
+// of the line search are those pieces cut at their first NUL and without the newline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +97,12 @@ std::vector<READER_CASE> reader_cases() {
         {"1001 bytes, no newline", std::string(1001, 'y')},
         {"NUL bytes", std::string("ab\0cd\nef\0\n\0\n", 13)},
         {"empty lines", "\n\n\n"},
+        // 65036 bytes of lines, then a long one: its first piece ends where the block does.
+        {"piece cut at the end of the block", [] {
+             std::string data;
+             for (int i = 0; i < 130; i++) data += line_of(499);
+             return data + line_of(35) + line_of(1200, 'y');
+         }()},
     };
     std::mt19937 random(20261222);   // fixed seed: the same inputs every run
     for (int n = 0; n < 5; n++) {
@@ -117,6 +124,42 @@ TEST(LineReader, PiecesAreThoseOfTheStandardLineReader) {
         EXPECT_EQ(pieces_from_file(row.data), expected) << "from a file";
         EXPECT_EQ(pieces_from_pipe(row.data, 7), expected) << "through a pipe, 7-byte bursts";
         EXPECT_EQ(pieces_from_pipe(row.data, 4096), expected) << "through a pipe, 4 KiB bursts";
+    }
+}
+
+// The lines of the line search: each piece up to its first NUL, without its newline.
+std::vector<std::string> expected_lines(const std::string &data) {
+    std::vector<std::string> lines;
+    for (const std::string &piece : fgets_pieces(data)) {
+        std::string line = piece.substr(0, piece.find('\0'));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> reader_lines(const std::string &data) {
+    FILE *file = tmpfile();
+    fwrite(data.data(), 1, data.size(), file);
+    fflush(file);
+    rewind(file);
+    auto reader = std::make_unique<LINE_READER>();
+    reader_open(reader.get(), fileno(file), nullptr);
+    std::vector<std::string> lines;
+    char *line = nullptr;
+    int length = 0;
+    while (reader_next_line(reader.get(), &line, &length)) {
+        EXPECT_EQ(line[length], '\0') << "line " << lines.size() << " is not ended";
+        lines.emplace_back(line, static_cast<size_t>(length));
+    }
+    fclose(file);
+    return lines;
+}
+
+TEST(LineReader, LinesAreThePiecesCutAtNulAndNewline) {
+    for (const READER_CASE &row : reader_cases()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(reader_lines(row.data), expected_lines(row.data));
     }
 }
 

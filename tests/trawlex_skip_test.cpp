@@ -2,9 +2,11 @@
 // skip exactly the complete pieces that end before its limit, so that the pieces still
 // handed out, and the count of those skipped, are those of the plain reader;
 // reader_jump_before must land on piece starts; ere_block_candidate must find the first
-// place where a required literal occurs.
+// place where a required literal occurs, and matching a line from it must answer as
+// matching the whole line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -192,6 +194,42 @@ TEST(TrawlexSkip, FoldedCandidatesAreThoseOfTheFoldedText) {
         size_t expected = folded_copy(block).find(folded_copy(pattern));
         const char *at = ere_block_candidate(ere, block.data(), block.size(), 1);
         EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<size_t>(at - block.data()), expected);
+        ere_discard(ere);
+    }
+}
+
+// A line in which the block search saw the first required literal is matched from that
+// literal; the answer must be the line's own. The patterns are built of pieces around
+// literals (anchors and word tests included), the lines of bytes those pieces use.
+TEST(TrawlexSkip, MatchingFromTheCandidateIsMatchingTheLine) {
+    static const char *const pieces[] = {"_",      "ab",     "a",   "[a-z]+", "[a-z]*", "x?",
+                                         "(a|_b)", "\\w+", "\\<", "\\>",    "^",      "$",
+                                         ".",      "[^_]",   "(ab|cd)+", "b{2}", "_[0-9]"};
+    static const char text_bytes[] = "ab_ xAB0c\n";
+    std::mt19937 rng(17);
+    for (int round = 0; round < 400; ++round) {
+        std::string pattern;
+        for (size_t n = 1 + rng() % 4; n > 0; --n) pattern += pieces[rng() % 17];
+        int folded = static_cast<int>(rng() % 2);
+        int error = 0;
+        ERE *ere = ere_compile(pattern.c_str(), folded ? ERE_NOCASE : 0, &error);
+        ASSERT_NE(ere, nullptr) << pattern;
+        std::string block;
+        for (size_t n = rng() % 120; n > 0; --n) block += text_bytes[rng() % 10];
+        for (size_t line_start = 0; line_start <= block.size();) {
+            size_t line_end = std::min(block.find('\n', line_start), block.size());
+            std::string line = block.substr(line_start, line_end - line_start);
+            if (folded) line = folded_copy(line);
+            const char *candidate = ere_block_candidate(ere, block.data() + line_start,
+                                                        block.size() - line_start, folded);
+            int literal = candidate ? static_cast<int>(candidate - (block.data() + line_start)) : -1;
+            int start = 0, length = 0;
+            int expected = ere_match_fwd(ere, 0, line.c_str(), 0, &start, &length, nullptr);
+            SCOPED_TRACE("'" + pattern + "' on '" + line + "' from " + std::to_string(literal));
+            int size = static_cast<int>(line.size());
+            EXPECT_EQ(ere_line_matches_at_literal(ere, 0, line.c_str(), size, literal) != 0, expected != 0);
+            line_start = line_end + 1;
+        }
         ere_discard(ere);
     }
 }

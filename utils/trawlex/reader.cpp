@@ -1,11 +1,13 @@
 // reader.cpp: line pieces out of large read(2) blocks.
-// Exported: reader_open, reader_next_piece, reader_skip_before, reader_jump_before
-// (reader.h).
+// Exported: reader_open, reader_next_piece, reader_next_line, reader_skip_before,
+// reader_jump_before (reader.h).
 // Invariants: reader_next_piece reads only when block[start, end) holds no complete
 // piece (no newline within its first PLATFORM_PIECE_SIZE bytes and fewer than that
 // many bytes), so it never waits for input while a whole line is buffered; before
 // such a read on a pipe or terminal it calls before_wait, which lets the output of
-// the lines so far leave first.
+// the lines so far leave first. The first NUL byte ahead is looked for once per read, not
+// once per line; bytes before start are never looked at again, so a handed-out line
+// may be ended in place.
 // Tested by trawlex_reader_test.cpp and trawlex_cli_test.cpp.
 #include "reader.h"
 
@@ -24,6 +26,8 @@ void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void))
     reader->finished = false;
     reader->start = 0;
     reader->end = 0;
+    reader->nul_known = false;
+    reader->nul = 0;
 }
 
 namespace {
@@ -34,6 +38,7 @@ bool fill_block(LINE_READER *reader) {
     memmove(reader->block, reader->block + reader->start, pending);
     reader->start = 0;
     reader->end = pending;
+    reader->nul_known = false;
     if (reader->may_wait && reader->before_wait != nullptr) reader->before_wait();
     for (;;) {
         ssize_t got = read(reader->descriptor, reader->block + reader->end,
@@ -110,6 +115,33 @@ unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
         reader->start += size;
         skipped++;
     }
+}
+
+int reader_next_line(LINE_READER *reader, char **line, int *length) {
+    const char *piece = nullptr;
+    size_t size = 0;
+    if (!reader_next_piece(reader, &piece, &size)) return 0;
+    size_t first = static_cast<size_t>(piece - reader->block);
+    if (!reader->nul_known || reader->nul < first) {
+        const char *nul = static_cast<const char *>(memchr(piece, '\0', reader->end - first));
+        reader->nul = nul ? static_cast<size_t>(nul - reader->block) : reader->end;
+        reader->nul_known = true;
+    }
+    size_t text = reader->nul < first + size ? reader->nul - first : size;
+    if (text == size && text >= 1 && piece[text - 1] == '\n') --text;
+    char *bytes = reader->block + first;
+    // The end mark goes on the piece's NUL or newline, or past the buffered bytes when
+    // the block has room there; a piece cut at PLATFORM_PIECE_SIZE with bytes after it
+    // has no such byte and is copied.
+    bool in_place = text < size || (first + size == reader->end && reader->end < READER_BLOCK_SIZE);
+    if (!in_place) {
+        memcpy(reader->cut, bytes, text);
+        bytes = reader->cut;
+    }
+    bytes[text] = '\0';
+    *line = bytes;
+    *length = static_cast<int>(text);
+    return 1;
 }
 
 void reader_jump_before(LINE_READER *reader, const char *limit) {

@@ -3,7 +3,8 @@
 // ends after a newline, after PLATFORM_PIECE_SIZE bytes, or at the end of the input.
 // Input comes in large read(2) blocks; a complete piece already in the block is
 // handed out without reading again, so a pipe or terminal is searched line by line
-// as it arrives. Implemented in reader.cpp.
+// as it arrives. The line search takes each piece as a line in place (reader_next_line).
+// Implemented in reader.cpp.
 #ifndef TRAWLEX_READER_H
 #define TRAWLEX_READER_H
 
@@ -21,7 +22,10 @@ struct LINE_READER {
     bool finished;                // read(2) reported the end of the input or an error
     size_t start;                 // block[start, end) holds the bytes not yet handed out;
     size_t end;                   //   start <= end <= READER_BLOCK_SIZE
+    bool nul_known;               // nul is the first NUL byte at or after start, or end when
+    size_t nul;                   //   block[start, end) has none (while start <= nul)
     char block[READER_BLOCK_SIZE];
+    char cut[PLATFORM_PIECE_SIZE + 1];   // a line that cannot be ended in place
 };
 
 void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void));
@@ -31,6 +35,14 @@ void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void))
 // the input or after a read error (the incomplete piece before the error is lost, as
 // with fgets).
 int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length);
+
+// The next piece as the line search takes it: up to its first NUL byte, without its
+// trailing newline, ended by a NUL. *line points into the reader's block, where the byte
+// after the text (a NUL of the piece, its newline, or the byte past the buffered ones)
+// becomes the end mark, or, for a piece cut at PLATFORM_PIECE_SIZE with more bytes
+// after it, to a copy; it stays valid until the next call.
+// Returns 0 at the end of the input, as reader_next_piece.
+int reader_next_line(LINE_READER *reader, char **line, int *length);
 
 // Skips, without reading, the complete pieces buffered in the block that end at or
 // before `limit` (a pointer into the block, or its end); returns how many it skipped.

@@ -2,11 +2,11 @@
 // prints: headings, line numbers, lines with their matches highlighted, counts and
 // sub-expression lines.
 // Exported: trawlex_stream, tolower_str (search.h).
-// Invariants: the line buffer, its folded copy and the sub-expression record live in
-// the frame of trawlex_stream; offsets found in the folded copy are used on the line
-// buffer, since folding never changes a length. Every search is given the whole line
-// and an offset into it, so anchors and word tests see the line as a whole. The
-// option state is only read.
+// Invariants: the reader (whose block holds each line in place), the folded copy and
+// the sub-expression record live in the frame of trawlex_stream; offsets found in the
+// folded copy are used on the line, since folding never changes a length. Every search
+// is given the whole line and an offset into it, so anchors and word tests see the line
+// as a whole. The option state is only read.
 // Tested by trawlex_cli_test.cpp.
 #include "search.h"
 
@@ -86,11 +86,17 @@ void sub_lines(const char *line, const ERE_SUBS *subs) {
     }
 }
 
+// Whether the line has a match, for the cases where nothing more counts, which the
+// library answers faster; literal: where the block search saw the first required literal
+// start in the line, or -1.
+bool line_matches(const char *text, int length, int literal) {
+    return ere_line_matches_at_literal(ere, shortest ? ERE_SHORTEST : 0, text, length, literal);
+}
+
 // One line that is printed when it has no match (-v); returns the new count.
-unsigned long search_negated(const char *line, const char *text, int length,
+unsigned long search_negated(const char *line, const char *text, int length, int literal,
                              unsigned long line_number, unsigned long count, const char *name) {
-    // Only whether the line matches counts here, which the library answers faster.
-    if (ere_line_matches(ere, shortest ? ERE_SHORTEST : 0, text, 0, length)) return count;
+    if (line_matches(text, length, literal)) return count;
     if (count_mode) return count + 1;
     if (count == 0) file_prefix(name);
     line_prefix(line_number);
@@ -100,13 +106,13 @@ unsigned long search_negated(const char *line, const char *text, int length,
 }
 
 // One line searched for its matches; returns the new count.
-unsigned long search_line(const char *line, const char *text, int length,
+unsigned long search_line(const char *line, const char *text, int length, int literal,
                           unsigned long line_number, unsigned long count, const char *name,
                           ERE_SUBS *subs) {
     // Counting one match per line, or printing a line without highlights or
     // sub-expressions, needs only whether the line matches.
     if (count_mode ? !multiple : !colour && subs == nullptr) {
-        if (!ere_line_matches(ere, shortest ? ERE_SHORTEST : 0, text, 0, length)) return count;
+        if (!line_matches(text, length, literal)) return count;
         if (!count_mode) {
             if (count == 0) file_prefix(name);
             line_prefix(line_number);
@@ -160,7 +166,6 @@ char *tolower_str(char *text) {
 }
 
 void trawlex_stream(int descriptor, const char *name) {
-    char line[LINE_BUFFER_SIZE];
     char folded[LINE_BUFFER_SIZE];
     ERE_SUBS record;
     ERE_SUBS *subs = show_subs ? &record : nullptr;
@@ -169,8 +174,6 @@ void trawlex_stream(int descriptor, const char *name) {
 
     LINE_READER reader;
     reader_open(&reader, descriptor, output_flush);
-    const char *piece = nullptr;
-    size_t piece_length = 0;
     // Pieces that end before the first place where the pattern can touch the buffered
     // bytes hold no match: they are counted, not searched (not when -v prints them).
     // Without -l and -v nothing needs their number, and they are passed over uncounted
@@ -178,6 +181,9 @@ void trawlex_stream(int descriptor, const char *name) {
     bool may_skip = !negate || count_mode;
     bool count_skipped = negate || show_line;
     for (;;) {
+        // The candidate's offset in the next piece (which starts at the reader's start
+        // even if the block is refilled), or -1.
+        int literal = -1;
         if (may_skip) {
             const char *first = reader.block + reader.start;
             size_t buffered = reader.end - reader.start;
@@ -190,23 +196,21 @@ void trawlex_stream(int descriptor, const char *name) {
             } else {
                 reader_jump_before(&reader, limit);
             }
+            if (candidate) literal = static_cast<int>(candidate - (reader.block + reader.start));
         }
-        if (!reader_next_piece(&reader, &piece, &piece_length)) break;
+        char *line = nullptr;
+        int length = 0;
+        if (!reader_next_line(&reader, &line, &length)) break;
         line_number++;
-        memcpy(line, piece, piece_length);
-        line[piece_length] = '\0';
-        // A NUL cuts the line; one trailing newline is removed.
-        int length = static_cast<int>(strlen(line));
-        if (length >= 1 && line[length - 1] == '\n') line[--length] = '\0';
         const char *text = line;
         if (insensitive) {
             memcpy(folded, line, static_cast<size_t>(length) + 1);
             text = tolower_str(folded);
         }
         if (negate)
-            count = search_negated(line, text, length, line_number, count, name);
+            count = search_negated(line, text, length, literal, line_number, count, name);
         else
-            count = search_line(line, text, length, line_number, count, name, subs);
+            count = search_line(line, text, length, literal, line_number, count, name, subs);
     }
     if (count_mode) count_line(count, name);
 }
