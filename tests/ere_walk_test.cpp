@@ -191,9 +191,10 @@ TEST(EreWalk, AimedWalkGivesRecordsOfAmbiguousPatternsOnLongTexts) {
         EXPECT_EQ(start, 0);
         EXPECT_EQ(length, row.length);
         EXPECT_EQ(record_text(row.text.c_str(), subs), row.record);
-        const FSM *fsm = ere->fsm;
-        for (int slot = 0; slot < fsm->n_edges && slot < FSM_MAX_EDGES; ++slot)
-            EXPECT_EQ(fsm->edges[slot].gate, nullptr) << "slot " << slot;
+        const FSM *fsm = ere->fsm;   // slots of refused edge requests hold nothing
+        for (STATE state = 0; state < fsm->n_states; ++state)
+            for (int slot = fsm->first_edge[state]; slot != -1; slot = fsm->edges[slot].next)
+                EXPECT_EQ(fsm->edges[slot].gate, nullptr) << "slot " << slot;
     }
 }
 
