@@ -22,9 +22,10 @@ constexpr size_t MAX_TEXT = 16;
 
 // Counts above 9, or repetitions weighing more than three ("*", "+" and "?" one each,
 // a counted "{" two, since it copies its body), make the walk too slow: nested and
-// adjacent repetitions multiply its paths.
+// adjacent repetitions multiply its paths, and so do alternatives under a repetition
+// (each "|" weighs one then, up to five in all).
 bool too_costly(const std::string &pattern) {
-    int repeats = 0;
+    int repeats = 0, alternatives = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
         if (c == '{' && i + 2 < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i + 1])) &&
@@ -32,8 +33,9 @@ bool too_costly(const std::string &pattern) {
             return true;
         if (c == '*' || c == '+' || c == '?') repeats += 1;
         if (c == '{') repeats += 2;
+        if (c == '|') alternatives += 1;
     }
-    return repeats > 3;
+    return repeats > 3 || (repeats > 0 && repeats + alternatives > 5);
 }
 
 struct ANSWER {
