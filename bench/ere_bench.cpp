@@ -1,6 +1,8 @@
 // ere_bench.cpp: Google Benchmark cases for the ere library: compile time per pattern
-// family, and ere_match_fwd throughput of the walk and of the fast engine over texts of
-// several sizes that hold no match (every start must be ruled out: the worst case).
+// family; ere_match_fwd throughput of the walk and of the fast engine over texts of
+// several sizes that hold no match (every start must be ruled out: the worst case), and
+// ere_match_bwd with ERE_SHORTEST over the same texts; and, for the families whose full
+// walk is exponential, ere_match_fwd with a record over texts they match whole.
 // Run: build/release/bench/ere_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -48,6 +50,13 @@ std::string no_match_text(const FAMILY &family, int size) {
     return text;
 }
 
+// A text the pattern matches as a whole (the families whose walk is exponential).
+std::string matching_text(const FAMILY &family, int size) {
+    std::string text(static_cast<size_t>(size), 'a');
+    if (std::string(family.pattern) == "(a*)*b") text.back() = 'b';
+    return text;
+}
+
 void bm_compile(benchmark::State &state, const FAMILY &family) {
     for (auto _ : state) {
         int error = 0;
@@ -72,6 +81,34 @@ void bm_match(benchmark::State &state, const FAMILY &family, int engine) {
     ere_discard(ere);
 }
 
+void bm_bwd_shortest(benchmark::State &state, const FAMILY &family) {
+    int size = static_cast<int>(state.range(0));
+    std::string text = no_match_text(family, size);
+    int error = 0;
+    ERE *ere = ere_compile(family.pattern, 0, &error);
+    for (auto _ : state) {
+        int start = 0, length = 0;
+        benchmark::DoNotOptimize(
+            ere_match_bwd(ere, ERE_SHORTEST, text.c_str(), size, &start, &length, nullptr));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+    ere_discard(ere);
+}
+
+void bm_record(benchmark::State &state, const FAMILY &family) {
+    int size = static_cast<int>(state.range(0));
+    std::string text = matching_text(family, size);
+    int error = 0;
+    ERE *ere = ere_compile(family.pattern, 0, &error);
+    for (auto _ : state) {
+        int start = 0, length = 0;
+        ERE_SUBS subs;
+        benchmark::DoNotOptimize(ere_match_fwd(ere, 0, text.c_str(), 0, &start, &length, &subs));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+    ere_discard(ere);
+}
+
 bool register_all() {
     for (const FAMILY &family : families) {
         std::string name = family.name;
@@ -80,9 +117,18 @@ bool register_all() {
                                                   int(ERE_TESTING_ENGINE_ANY));
         auto *walk = benchmark::RegisterBenchmark(("walk/" + name).c_str(), bm_match, family,
                                                   int(ERE_TESTING_ENGINE_WALK));
-        for (int size : {16, 500, 8192}) fast->Arg(size);
+        auto *bwd = benchmark::RegisterBenchmark(("bwd_shortest/" + name).c_str(),
+                                                 bm_bwd_shortest, family);
+        for (int size : {16, 500, 8192}) {
+            fast->Arg(size);
+            bwd->Arg(size);
+        }
         walk->Arg(16);
         if (!family.walk_is_exponential) walk->Arg(500);
+        if (family.walk_is_exponential) {
+            auto *record = benchmark::RegisterBenchmark(("record/" + name).c_str(), bm_record, family);
+            for (int size : {16, 500, 8192}) record->Arg(size);
+        }
     }
     return true;
 }

@@ -28,41 +28,16 @@ constexpr int DFA_CACHE_BYTES = 2 << 20;   // transition tables of one pattern
 constexpr int DFA_POOL_NODES = 1 << 16;
 constexpr int DFA_FLUSHES_PER_SCAN = 2;
 
-bool zero_holds(EDGE_KIND kind, int before, int after) {
-    switch (kind) {
-    case EDGE_START: return before == FAST_CTX_EDGE;
-    case EDGE_END: return after == FAST_CTX_EDGE;
-    case EDGE_WORD_START: return after == FAST_CTX_WORD && before != FAST_CTX_WORD;
-    case EDGE_WORD_END: return before == FAST_CTX_WORD && after != FAST_CTX_WORD;
-    case EDGE_NBOUNDARY: return before == FAST_CTX_WORD && after == FAST_CTX_WORD;
-    case EDGE_BOUNDARY: return (before == FAST_CTX_WORD) != (after == FAST_CTX_WORD);
-    default: return true;   // sub-expression marks
-    }
-}
-
 bool is_reverse(int g) { return g == FAST_REV || g == FAST_REV_STOP; }
-
-int context_of_class(const FAST_ENGINE *fast, int c) {
-    if (c >= fast->n_classes || fast->class_nul[c]) return FAST_CTX_EDGE;
-    return fast->class_word[c] ? FAST_CTX_WORD : FAST_CTX_OTHER;
-}
-
-unsigned next_generation(FAST_ENGINE *fast) {
-    if (++fast->generation == 0) {
-        std::memset(fast->mark, 0, sizeof(unsigned) * fast->n_nodes);
-        fast->generation = 1;
-    }
-    return fast->generation;
-}
 
 // One transition of the set `in` (n_in nodes) on class c: returns whether a match ends
 // at the position before c; the set after c goes to `out` (*n_out nodes, unsorted).
 bool compute_step(FAST_ENGINE *fast, int g, bool unanchored, int ctx, const int *in, int n_in,
                   int c, int *out, int *n_out) {
     const FAST_GRAPH &graph = fast->graphs[g];
-    int before = ctx, after = context_of_class(fast, c);
+    int before = ctx, after = fast_context_of_class(fast, c);
     if (is_reverse(g)) std::swap(before, after);
-    unsigned gen = next_generation(fast);
+    unsigned gen = fast_next_generation(fast);
     int *closure = fast->set_c, n_closure = 0, top = 0;
     auto reach = [&](int node) {
         if (fast->mark[node] == gen) return;
@@ -78,12 +53,12 @@ bool compute_step(FAST_ENGINE *fast, int g, bool unanchored, int ctx, const int 
         int node = fast->stack[--top];
         accepted = accepted || graph.accept[node];
         for (int k = graph.zero_begin[node]; k < graph.zero_begin[node + 1]; ++k)
-            if (zero_holds(graph.zeros[k].kind, before, after)) reach(graph.zeros[k].to);
+            if (fast_zero_holds(graph.zeros[k].kind, before, after)) reach(graph.zeros[k].to);
     }
     *n_out = 0;
     // The NUL byte and the virtual byte before the text are in no class set.
     if (c >= fast->n_classes || fast->class_nul[c]) return accepted;
-    gen = next_generation(fast);
+    gen = fast_next_generation(fast);
     for (int i = 0; i < n_closure; ++i) {
         int node = closure[i];
         for (int k = graph.step_begin[node]; k < graph.step_begin[node + 1]; ++k) {
@@ -204,7 +179,7 @@ inline void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, in
 bool scan_step(SCAN &scan, int c, bool *alive) {
     FAST_ENGINE *fast = scan.fast;
     FAST_DFA &dfa = fast->dfa;
-    int next_ctx = context_of_class(fast, c);
+    int next_ctx = fast_context_of_class(fast, c);
     if (scan.state >= 0) {
         int32_t slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
         if (slot >= 0) {
@@ -340,7 +315,7 @@ int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char 
     SCAN scan;
     const unsigned char *classes = fast->byte_class;
     auto context_before = [&](int p) {
-        return p == 0 ? FAST_CTX_EDGE : context_of_class(fast, classes[text[p - 1]]);
+        return p == 0 ? FAST_CTX_EDGE : fast_context_of_class(fast, classes[text[p - 1]]);
     };
     scan_begin(scan, fast, g, unanchored, context_before(from), 0);
     const int32_t *trans = fast->dfa.trans;
@@ -410,7 +385,7 @@ int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int lengt
 int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                        int from, int lo, int max_p) {
     SCAN scan;
-    scan_begin(scan, fast, g, unanchored, context_of_class(fast, fast->byte_class[text[from]]), 0);
+    scan_begin(scan, fast, g, unanchored, fast_context_of_class(fast, fast->byte_class[text[from]]), 0);
     const unsigned char *classes = fast->byte_class;
     const int32_t *trans = fast->dfa.trans;
     long stride = fast->dfa.stride;

@@ -260,6 +260,14 @@ int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end,
                       STATE start_state, ERE_SUBS *subs);
 
+// The record match_fsm(fsm, flags, text, start, end, start_state, subs) leaves, given the
+// end it returns, text + target (target <= end): the same walk aimed at that end, which
+// never walks twice from a (state, position) pair known not to reach it; polynomial in
+// the text for automata without EDGE_BACK (for which it must not be used). False, subs
+// unchanged, when its memory could not be had.
+bool match_fsm_record(FSM *fsm, int flags, const char *text, int start, int target,
+                      STATE start_state, ERE_SUBS *subs);
+
 // Byte classes of the walk's tests, in the "C" locale (bytes 128..255 in none).
 inline bool ere_is_word(unsigned c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||

@@ -12,8 +12,8 @@
 //    scan from there gives its end.
 //  - ere_match_bwd, longest: an unanchored forward scan finds the furthest end of any
 //    match; an anchored backward scan from that end finds the earliest start reaching it.
-//    Shortest: the furthest of the shortest ends is not a regular property, so every
-//    start is scanned anchored (quadratic in the worst case, never exponential).
+//    Shortest: one backward scan that carries each node's nearest end finds every start's
+//    shortest end at once (fast_scan_nearest).
 //  - ere_line_matches: whether ere_match_fwd finds anything is whether an unanchored
 //    forward scan reaches a finish state at all; it stops there. Flags do not change it:
 //    a path that reaches a finish state passes a first one. Starts closer to the end than
@@ -92,17 +92,12 @@ bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *matc
         return true;
     }
     // Ties go to the later start, as the walk's replacement rule (end >= best) has it.
-    int best = -1;
-    for (int pos = 0; pos <= last_start; ++pos) {
-        int end = fast_scan_forward(fast, forward_graph(flags), false, bytes(text), pos, length,
-                                    false);
-        if (end != FAST_SCAN_NONE && end >= best) {
-            best = end;
-            *match_start = pos;
-            *match_length = end - pos;
-            *found = 1;
-        }
-    }
+    int end;
+    int first = fast_scan_nearest(fast, reverse_graph(flags), bytes(text), length, last_start, &end);
+    if (first == FAST_SCAN_NONE) return true;
+    *match_start = first;
+    *match_length = end - first;
+    *found = 1;
     return true;
 }
 

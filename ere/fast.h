@@ -1,5 +1,5 @@
 // fast.h: the linear-time engine of the ere library, shared by its own files (fast_graph.cpp,
-// dfa.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests. What
+// dfa.cpp, nearest.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests. What
 // the search command uses of it directly is in ere_block.h.
 //
 // The engine answers the match operations that ask for no sub-expression record, for
@@ -20,6 +20,7 @@
 #define ERE_FAST_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "ere_internal.h"
 
@@ -132,16 +133,49 @@ struct FAST_ENGINE {
     int n_sets;
     FAST_GRAPH graphs[FAST_N_GRAPHS];
     FAST_DFA dfa;
-    // scratch of the closure and of the set simulation, n_nodes each; one block, owned by mark
+    // scratch of the closure and of the set simulations, n_nodes each; one block, owned by mark
     unsigned *mark;
     unsigned generation;
     int *stack, *set_a, *set_b, *set_c;
+    int *end_a, *end_b, *end_c;        // the nearest-end scan's label of each set member
     // required literals (prefilter.cpp): every match contains one of them
     FAST_LITERAL *literals;
     int n_literals;                    // 0: nothing is required
 };
 
 constexpr int FAST_SCAN_NONE = -1;   // a scan found no position
+
+// ---- Shared by the scans -------------------------------------------------------------------
+
+// Whether the zero-width test `kind` holds between a byte of context `before` and one of
+// context `after`.
+inline bool fast_zero_holds(EDGE_KIND kind, int before, int after) {
+    switch (kind) {
+    case EDGE_START: return before == FAST_CTX_EDGE;
+    case EDGE_END: return after == FAST_CTX_EDGE;
+    case EDGE_WORD_START: return after == FAST_CTX_WORD && before != FAST_CTX_WORD;
+    case EDGE_WORD_END: return before == FAST_CTX_WORD && after != FAST_CTX_WORD;
+    case EDGE_NBOUNDARY: return before == FAST_CTX_WORD && after == FAST_CTX_WORD;
+    case EDGE_BOUNDARY: return (before == FAST_CTX_WORD) != (after == FAST_CTX_WORD);
+    default: return true;   // sub-expression marks
+    }
+}
+
+// Context of byte class c; the class past the last stands for the virtual byte before
+// text[0].
+inline int fast_context_of_class(const FAST_ENGINE *fast, int c) {
+    if (c >= fast->n_classes || fast->class_nul[c]) return FAST_CTX_EDGE;
+    return fast->class_word[c] ? FAST_CTX_WORD : FAST_CTX_OTHER;
+}
+
+// A fresh mark for the engine's scratch: nodes whose mark differs are unvisited.
+inline unsigned fast_next_generation(FAST_ENGINE *fast) {
+    if (++fast->generation == 0) {
+        std::memset(fast->mark, 0, sizeof(unsigned) * fast->n_nodes);
+        fast->generation = 1;
+    }
+    return fast->generation;
+}
 
 // fast_graph.cpp
 FAST_ENGINE *fast_build(const ERE *ere, int *error);
@@ -161,6 +195,13 @@ int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned 
 // starts that ends at `from` (anchored) or anywhere in [p, from] (unanchored).
 int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                        int from, int lo, int max_p);
+
+// nearest.cpp: backward scan of a reversed graph g from `from` down to 0, unanchored:
+// among the starts p <= max_p of matches that end at or before `from`, the one whose
+// nearest end is furthest right (ties: the later start); *end receives that end.
+// FAST_SCAN_NONE when no match ends there.
+int fast_scan_nearest(FAST_ENGINE *fast, int g, const unsigned char *text, int from, int max_p,
+                      int *end);
 
 // prefilter.cpp
 bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error);

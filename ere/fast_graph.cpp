@@ -255,6 +255,9 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
             fast->set_a = layout.take<int>(n);
             fast->set_b = layout.take<int>(n);
             fast->set_c = layout.take<int>(n);
+            fast->end_a = layout.take<int>(n);
+            fast->end_b = layout.take<int>(n);
+            fast->end_c = layout.take<int>(n);
         };
         FAST_LAYOUT layout{nullptr, 0};
         lay_out(layout);

@@ -2,7 +2,7 @@
 // automaton from one start position. It follows every path the text allows, remembers
 // the furthest (or, with ERE_SHORTEST, the nearest) end at which the pattern is
 // complete, and the sub-expression record of the path that chose that end.
-// Exported to the library: match_fsm (ere_internal.h).
+// Exported to the library: match_fsm and match_fsm_record (ere_internal.h).
 //
 // The walk is a backtracking search written as a loop over an explicit stack: one
 // WALK_FRAME per edge on the current path, pushed when the edge is taken and popped
@@ -26,9 +26,25 @@
 //    owns the level it opened, which ends when that frame is popped.
 //  - The stacks start in match_fsm's frame and move to the heap only when a path
 //    outgrows them; if the heap refuses, that path is followed no deeper.
+//
+// match_fsm_record is the same walk aimed at an end known in advance (the fast engine's
+// answer): it stops at the path whose record the full walk would leave, and never walks
+// twice from a (state, position) pair known not to lead to that end. The pair is known
+// when the frame that first reached the position by consuming text (a "root": no gate is
+// set at its position then) has been walked out: no path from the root reached the end,
+// and every path from a state visited at that position under the root is, with its
+// zero-width cycles cut out, a path from the root. Zero-width edges only shorten the set
+// of paths (gates block, never add), so a dead pair stays dead whatever the gates. Each
+// pair is a root at most once, which makes the time polynomial in the text.
+//  - Longest: the full walk keeps the first path (in walk order) reaching the furthest
+//    end; the aimed walk stops at it.
+//  - Shortest: the full walk keeps the last path reaching the nearest end, since an
+//    equal end replaces the record. Trying each state's edges last first, and a frame's
+//    own finish test after its subtree, meets that path first.
 // Tested by ere_walk_test.cpp (through the match operations) and ere_walk_oracle_test.cpp
 // (against a plain recursive walk, records and gates included).
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "ere_internal.h"
@@ -70,6 +86,17 @@ struct WALK_CONTEXT {
     int n_levels, level_capacity;
     WALK_FRAME *local_frames;   // the first blocks, in match_fsm's frame (never freed)
     SUBS_LEVEL *local_levels;
+    // The aimed walk only (match_fsm_record); target is null in the full walk.
+    const char *target;      // the end whose path is wanted
+    bool found;              // that path has been met: the walk winds up
+    bool last_first;         // edges tried from the end of each list (ERE_SHORTEST)
+    const int *first_slot;   // per state: its first edge in the order tried
+    const int *next_slot;    // per slot: the next edge in that order, when last_first
+    unsigned char *dead;     // one row of bits per position from origin, one bit per
+                             // state: no path from there reaches target
+    unsigned char *seen;     // same layout: visited under the position's roots so far
+    const char *origin;      // start of the walk: row 0 of dead and seen
+    size_t row_bytes;        // size of a row
 };
 
 // Makes room for one more item on a stack whose first block is `local`: doubles the
@@ -85,6 +112,30 @@ bool reserve_one(ITEM *&items, int count, int &capacity, ITEM *local) {
     items = bigger;
     capacity *= 2;
     return true;
+}
+
+int next_of(const WALK_CONTEXT *cx, int slot) {
+    return cx->last_first ? cx->next_slot[slot] : cx->fsm->edges[slot].next;
+}
+
+size_t pair_bit(const WALK_CONTEXT *cx, const char *pos, STATE state) {
+    return size_t(pos - cx->origin) * cx->row_bytes * 8 + size_t(state);
+}
+
+bool bit_set(const unsigned char *bits, size_t bit) { return (bits[bit >> 3] >> (bit & 7)) & 1; }
+
+// The current path's record (the root level's) into the caller's.
+void copy_record(WALK_CONTEXT *cx) {
+    const ERE_SUBS &root = cx->levels[0].subs;
+    int count = root.count < ERE_MAX_SUBS ? root.count : ERE_MAX_SUBS;
+    cx->out->count = count;
+    for (int i = 0; i < count; i++) cx->out->sub[i] = root.sub[i];
+}
+
+// The aimed walk has met its path.
+void keep_record(WALK_CONTEXT *cx) {
+    copy_record(cx);
+    cx->found = true;
 }
 
 bool is_word_at(const char *p) { return ere_is_word(static_cast<unsigned char>(*p)); }
@@ -105,26 +156,31 @@ bool word_end_holds(const WALK_CONTEXT *cx, const char *pos) {
 }
 
 // Step into `state` at `pos`, through the zero-width edge slot `via` or (-1) otherwise:
-// push its frame and apply the finish test. False when no frame could be had.
+// push its frame and apply the finish test. False when no frame could be had, or when
+// the aimed walk knows that no path from there reaches its target.
 bool walk_fsm_2(WALK_CONTEXT *cx, const char *pos, STATE state, int via,
                 const char *old_gate, int old_level) {
+    if (cx->target != nullptr) {
+        // Positions never decrease along a path.
+        if (pos > cx->target || bit_set(cx->dead, pair_bit(cx, pos, state))) return false;
+    }
     if (!reserve_one(cx->frames, cx->n_frames, cx->frame_capacity, cx->local_frames))
         return false;
     FSM *fsm = cx->fsm;
     WALK_FRAME *frame = &cx->frames[cx->n_frames++];
-    *frame = WALK_FRAME{pos, old_gate, state, fsm->first_edge[state], via, old_level};
+    *frame = WALK_FRAME{pos, old_gate, state, cx->first_slot[state], via, old_level};
+    if (cx->target != nullptr) {
+        size_t bit = pair_bit(cx, pos, state);
+        cx->seen[bit >> 3] |= static_cast<unsigned char>(1u << (bit & 7));
+    }
     if (!(fsm->state_flags[state] & STATE_FINISH)) return true;
-    bool accepted = pos <= cx->limit &&
-                    (cx->best == nullptr ||
-                     ((cx->flags & ERE_SHORTEST) ? pos <= cx->best : pos > cx->best));
-    if (accepted) {
+    if (cx->target != nullptr) {
+        if (pos == cx->target && !cx->last_first) keep_record(cx);
+    } else if (pos <= cx->limit &&
+               (cx->best == nullptr ||
+                ((cx->flags & ERE_SHORTEST) ? pos <= cx->best : pos > cx->best))) {
         cx->best = pos;
-        if (cx->out != nullptr) {
-            const ERE_SUBS &root = cx->levels[0].subs;
-            int count = root.count < ERE_MAX_SUBS ? root.count : ERE_MAX_SUBS;
-            cx->out->count = count;
-            for (int i = 0; i < count; i++) cx->out->sub[i] = root.sub[i];
-        }
+        if (cx->out != nullptr) copy_record(cx);
     }
     // No path goes beyond a finish state, accepted or not.
     if (cx->flags & ERE_STOP_AT_FINISH) frame->next = -1;
@@ -235,10 +291,20 @@ void take_edge(WALK_CONTEXT *cx, const char *pos, int slot) {
     if (holds) walk_fsm_2(cx, pos + 1, edge->to, -1, nullptr, 0);
 }
 
+// A root of the aimed walk has been walked out without meeting its path: every state
+// visited at its position is dead there.
+void bury_root(WALK_CONTEXT *cx, const char *pos) {
+    size_t row = size_t(pos - cx->origin) * cx->row_bytes;
+    for (size_t i = row; i < row + cx->row_bytes; i++) cx->dead[i] |= cx->seen[i];
+}
+
 // Pop the top frame and undo what taking its edge changed.
 void back_out(WALK_CONTEXT *cx) {
     const WALK_FRAME &frame = cx->frames[--cx->n_frames];
-    if (frame.via < 0) return;
+    if (frame.via < 0) {
+        if (cx->target != nullptr && !cx->found) bury_root(cx, frame.pos);
+        return;
+    }
     EDGE *edge = &cx->fsm->edges[frame.via];
     edge->gate = frame.old_gate;
     if (edge->kind == EDGE_SUB_START) {
@@ -255,14 +321,54 @@ void walk_fsm(WALK_CONTEXT *cx, const char *pos, STATE state) {
     walk_fsm_2(cx, pos, state, -1, nullptr, 0);   // fits the local block: cannot fail
     while (cx->n_frames > 0) {
         WALK_FRAME *top = &cx->frames[cx->n_frames - 1];
-        if (top->next < 0) {
+        if (top->next < 0 || cx->found) {
+            // Last-first order: a frame's own finish test comes after its subtree.
+            if (cx->last_first && !cx->found && top->pos == cx->target &&
+                (cx->fsm->state_flags[top->state] & STATE_FINISH))
+                keep_record(cx);
             back_out(cx);
             continue;
         }
         int slot = top->next;
-        top->next = cx->fsm->edges[slot].next;
+        top->next = next_of(cx, slot);
         take_edge(cx, top->pos, slot);   // may push a frame (and move the stack)
     }
+}
+
+// A context for the full walk; the stacks start in the caller's local blocks.
+WALK_CONTEXT walk_context(FSM *fsm, int flags, const char *text, int end, ERE_SUBS *subs,
+                          WALK_FRAME *local_frames, SUBS_LEVEL *local_levels) {
+    local_levels[0].subs.count = 0;
+    local_levels[0].outer = -1;
+    return WALK_CONTEXT{.fsm = fsm,
+                        .flags = flags,
+                        .text = text,
+                        .limit = text + end,
+                        .best = nullptr,
+                        .level = 0,
+                        .out = subs,
+                        .frames = local_frames,
+                        .n_frames = 0,
+                        .frame_capacity = WALK_LOCAL_FRAMES,
+                        .levels = local_levels,
+                        .n_levels = 1,
+                        .level_capacity = WALK_LOCAL_LEVELS,
+                        .local_frames = local_frames,
+                        .local_levels = local_levels,
+                        .target = nullptr,
+                        .found = false,
+                        .last_first = false,
+                        .first_slot = fsm->first_edge,
+                        .next_slot = nullptr,
+                        .dead = nullptr,
+                        .seen = nullptr,
+                        .origin = text,
+                        .row_bytes = 0};
+}
+
+void free_stacks(WALK_CONTEXT *cx) {
+    if (cx->frames != cx->local_frames) ere_free(cx->frames);
+    if (cx->levels != cx->local_levels) ere_free(cx->levels);
 }
 
 }  // namespace
@@ -271,25 +377,44 @@ const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end,
                       STATE start_state, ERE_SUBS *subs) {
     WALK_FRAME local_frames[WALK_LOCAL_FRAMES];
     SUBS_LEVEL local_levels[WALK_LOCAL_LEVELS];
-    local_levels[0].subs.count = 0;
-    local_levels[0].outer = -1;
-    WALK_CONTEXT cx{.fsm = fsm,
-                    .flags = flags,
-                    .text = text,
-                    .limit = text + end,
-                    .best = nullptr,
-                    .level = 0,
-                    .out = subs,
-                    .frames = local_frames,
-                    .n_frames = 0,
-                    .frame_capacity = WALK_LOCAL_FRAMES,
-                    .levels = local_levels,
-                    .n_levels = 1,
-                    .level_capacity = WALK_LOCAL_LEVELS,
-                    .local_frames = local_frames,
-                    .local_levels = local_levels};
+    WALK_CONTEXT cx = walk_context(fsm, flags, text, end, subs, local_frames, local_levels);
     walk_fsm(&cx, text + start, start_state);
-    if (cx.frames != local_frames) ere_free(cx.frames);
-    if (cx.levels != local_levels) ere_free(cx.levels);
+    free_stacks(&cx);
     return cx.best;
+}
+
+bool match_fsm_record(FSM *fsm, int flags, const char *text, int start, int target,
+                      STATE start_state, ERE_SUBS *subs) {
+    size_t row_bytes = (size_t(fsm->n_states) + 7) / 8;
+    size_t rows = size_t(target - start) + 1;
+    if (rows > SIZE_MAX / 2 / row_bytes) return false;
+    size_t size = rows * row_bytes;
+    auto *bits = static_cast<unsigned char *>(ere_malloc(2 * size));
+    if (bits == nullptr) return false;
+    std::memset(bits, 0, 2 * size);
+    WALK_FRAME local_frames[WALK_LOCAL_FRAMES];
+    SUBS_LEVEL local_levels[WALK_LOCAL_LEVELS];
+    WALK_CONTEXT cx = walk_context(fsm, flags, text, target, subs, local_frames, local_levels);
+    cx.target = text + target;
+    cx.dead = bits;
+    cx.seen = bits + size;
+    cx.origin = text + start;
+    cx.row_bytes = row_bytes;
+    int reverse_first[FSM_MAX_STATES], reverse_next[FSM_MAX_EDGES];
+    if (flags & ERE_SHORTEST) {
+        for (STATE state = 0; state < fsm->n_states; state++) {
+            reverse_first[state] = -1;
+            for (int slot = fsm->first_edge[state]; slot >= 0; slot = fsm->edges[slot].next) {
+                reverse_next[slot] = reverse_first[state];
+                reverse_first[state] = slot;
+            }
+        }
+        cx.last_first = true;
+        cx.first_slot = reverse_first;
+        cx.next_slot = reverse_next;
+    }
+    walk_fsm(&cx, text + start, start_state);
+    free_stacks(&cx);
+    ere_free(bits);
+    return cx.found;
 }

@@ -1,5 +1,7 @@
 // fuzz_diff.cpp: libFuzzer target that runs the fast engine and the walk on the same
-// call and aborts when their answers differ.
+// call and aborts when their answers differ: start and length without a record, and
+// with one also the record (its count and that many pairs), which the library finds
+// with the walk aimed at the fast engine's answer.
 // Input: byte 0 holds the compile flag (bit 0), the match flags (bits 1-2) and the
 // operation (bits 3-4); the rest is pattern, a NUL byte, text. Patterns and texts are
 // kept short and counted repeats small, since the walk may take exponential time.
@@ -20,9 +22,10 @@ constexpr size_t MAX_TEXT = 16;
 
 // Counts above 9, or repetitions weighing more than three ("*", "+" and "?" one each,
 // a counted "{" two, since it copies its body), make the walk too slow: nested and
-// adjacent repetitions multiply its paths.
+// adjacent repetitions multiply its paths, and so do alternatives under a repetition
+// (each "|" weighs one then, up to five in all).
 bool too_costly(const std::string &pattern) {
-    int repeats = 0;
+    int repeats = 0, alternatives = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
         if (c == '{' && i + 2 < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i + 1])) &&
@@ -30,25 +33,39 @@ bool too_costly(const std::string &pattern) {
             return true;
         if (c == '*' || c == '+' || c == '?') repeats += 1;
         if (c == '{') repeats += 2;
+        if (c == '|') alternatives += 1;
     }
-    return repeats > 3;
+    return repeats > 3 || (repeats > 0 && repeats + alternatives > 5);
 }
 
 struct ANSWER {
     int found, start, length;
+    ERE_SUBS subs;   // count -1 when no record was asked for or none was written
 };
 
-ANSWER run(ERE *ere, int op, int flags, const char *text, int offset) {
-    ANSWER a{0, -1, -1};
+ANSWER run(ERE *ere, int op, int flags, const char *text, int offset, bool with_record) {
+    ANSWER a{0, -1, -1, {}};
+    a.subs.count = -1;
+    ERE_SUBS *subs = with_record ? &a.subs : nullptr;
     if (op == 0) {
-        a.length = ere_match(ere, flags, text, offset, nullptr);
+        a.length = ere_match(ere, flags, text, offset, subs);
         a.found = a.length >= 0;
     } else if (op == 1) {
-        a.found = ere_match_fwd(ere, flags, text, offset, &a.start, &a.length, nullptr);
+        a.found = ere_match_fwd(ere, flags, text, offset, &a.start, &a.length, subs);
     } else {
-        a.found = ere_match_bwd(ere, flags, text, offset, &a.start, &a.length, nullptr);
+        a.found = ere_match_bwd(ere, flags, text, offset, &a.start, &a.length, subs);
     }
     return a;
+}
+
+bool same(const ANSWER &a, const ANSWER &b) {
+    if (a.found != b.found || a.start != b.start || a.length != b.length ||
+        a.subs.count != b.subs.count)
+        return false;
+    for (int i = 0; i < a.subs.count; ++i)
+        if (a.subs.sub[i].offset != b.subs.sub[i].offset || a.subs.sub[i].length != b.subs.sub[i].length)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -67,18 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ERE *ere = ere_compile(pattern.c_str(), control & 1, &error);
     if (!ere) return 0;
     int flags = (control >> 1) & 3, op = (control >> 3) % 3;
-    for (int offset = 0; offset <= static_cast<int>(text.size()); ++offset) {
-        ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
-        ANSWER walk = run(ere, op, flags, text.c_str(), offset);
-        ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
-        ANSWER fast = run(ere, op, flags, text.c_str(), offset);
-        if (walk.found != fast.found || walk.start != fast.start || walk.length != fast.length) {
-            std::fprintf(stderr, "pattern '%s' text '%s' op %d flags %d offset %d: walk %d %d %d, fast %d %d %d\n",
-                         pattern.c_str(), text.c_str(), op, flags, offset, walk.found, walk.start,
-                         walk.length, fast.found, fast.start, fast.length);
-            std::abort();
+    for (int offset = 0; offset <= static_cast<int>(text.size()); ++offset)
+        for (bool with_record : {false, true}) {
+            ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
+            ANSWER walk = run(ere, op, flags, text.c_str(), offset, with_record);
+            ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+            ANSWER fast = run(ere, op, flags, text.c_str(), offset, with_record);
+            if (!same(walk, fast)) {
+                std::fprintf(stderr,
+                             "pattern '%s' text '%s' op %d flags %d offset %d record %d: walk %d %d %d "
+                             "subs %d, fast %d %d %d subs %d\n",
+                             pattern.c_str(), text.c_str(), op, flags, offset, with_record, walk.found,
+                             walk.start, walk.length, walk.subs.count, fast.found, fast.start,
+                             fast.length, fast.subs.count);
+                std::abort();
+            }
         }
-    }
     ere_discard(ere);
     return 0;
 }

@@ -2,9 +2,10 @@
 // construct of the language (both compile flags) are tried on every short text over a
 // small alphabet taken from the pattern and on random texts with bytes from the whole
 // range; ere_match, ere_match_fwd and ere_match_bwd are compared for every start (or
-// length) and every flag combination (and ere_line_matches against ere_match_fwd), once
-// with the default DFA cache and once with the cache at its minimum, which forces the
-// set simulation.
+// length) and every flag combination, without a record and with one (then the record
+// comes from the walk aimed at the fast engine's answer, and its count and pairs must be
+// the walk's), and ere_line_matches against ere_match_fwd; once with the default DFA
+// cache and once with the cache at its minimum, which forces the set simulation.
 //
 // Environment: ERE_DIFF_SEED (default 1) picks the patterns; ERE_DIFF_PATTERNS (default
 // 300) says how many per run. A mismatch prints pattern, text, flags and both answers.
@@ -100,30 +101,50 @@ std::string alphabet_of(const std::string &pattern, GENERATOR &gen) {
 
 struct ANSWER {
     int found, start, length;
-    bool operator==(const ANSWER &) const = default;
+    ERE_SUBS subs;   // count -1 when no record was asked for or none was written
+
+    bool operator==(const ANSWER &other) const {
+        if (found != other.found || start != other.start || length != other.length ||
+            subs.count != other.subs.count)
+            return false;
+        for (int i = 0; i < subs.count; ++i)
+            if (subs.sub[i].offset != other.subs.sub[i].offset ||
+                subs.sub[i].length != other.subs.sub[i].length)
+                return false;
+        return true;
+    }
 };
 
 std::string shown(const ANSWER &a) {
     if (!a.found) return "no match";
-    return "start " + std::to_string(a.start) + " length " + std::to_string(a.length);
+    std::string out = "start " + std::to_string(a.start) + " length " + std::to_string(a.length);
+    if (a.subs.count >= 0) {
+        out += " record";
+        for (int i = 0; i < a.subs.count; ++i)
+            out += " " + std::to_string(a.subs.sub[i].offset) + "+" + std::to_string(a.subs.sub[i].length);
+    }
+    return out;
 }
 
 enum OPERATION { OP_MATCH, OP_FWD, OP_BWD };
 const char *const operation_names[] = {"ere_match", "ere_match_fwd", "ere_match_bwd"};
 
-ANSWER run(ERE *ere, OPERATION op, int flags, const std::string &text, int offset) {
-    ANSWER a{0, -1, -1};
+ANSWER run(ERE *ere, OPERATION op, int flags, const std::string &text, int offset,
+           bool with_record) {
+    ANSWER a{0, -1, -1, {}};
+    a.subs.count = -1;
+    ERE_SUBS *subs = with_record ? &a.subs : nullptr;
     switch (op) {
     case OP_MATCH:
-        a.length = ere_match(ere, flags, text.c_str(), offset, nullptr);
+        a.length = ere_match(ere, flags, text.c_str(), offset, subs);
         a.found = a.length >= 0;
         if (a.found) a.start = offset;
         break;
     case OP_FWD:
-        a.found = ere_match_fwd(ere, flags, text.c_str(), offset, &a.start, &a.length, nullptr);
+        a.found = ere_match_fwd(ere, flags, text.c_str(), offset, &a.start, &a.length, subs);
         break;
     case OP_BWD:
-        a.found = ere_match_bwd(ere, flags, text.c_str(), offset, &a.start, &a.length, nullptr);
+        a.found = ere_match_bwd(ere, flags, text.c_str(), offset, &a.start, &a.length, subs);
         break;
     }
     return a;
@@ -138,13 +159,14 @@ void compare_text(ERE *ere, const std::string &pattern, int cflags, const std::s
                   TALLY &tally) {
     for (int flags = 0; flags < 4; ++flags)
         for (int op = OP_MATCH; op <= OP_BWD; ++op)
-            for (int offset = 0; offset <= int(text.size()); ++offset) {
+            for (int offset = 0; offset <= int(text.size()); ++offset)
+            for (bool with_record : {false, true}) {
                 ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
-                ANSWER walk = run(ere, OPERATION(op), flags, text, offset);
+                ANSWER walk = run(ere, OPERATION(op), flags, text, offset, with_record);
                 ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
-                ANSWER fast = run(ere, OPERATION(op), flags, text, offset);
+                ANSWER fast = run(ere, OPERATION(op), flags, text, offset, with_record);
                 ++tally.compared;
-                if (op == OP_FWD) {
+                if (op == OP_FWD && !with_record) {
                     int exists = ere_line_matches(ere, flags, text.c_str(), offset, int(text.size()));
                     if (exists != walk.found && ++tally.mismatches <= 20)
                         ADD_FAILURE() << "pattern " << shown(pattern) << ", text " << shown(text)

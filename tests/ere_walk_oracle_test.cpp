@@ -5,7 +5,9 @@
 // the same end and leave byte-identical ERE_SUBS records (untouched when there is no
 // match), and every gate of the automaton must be null afterwards; ere_match,
 // ere_match_fwd and ere_match_bwd must agree with the oracle's loops at every offset and
-// length, with and without a record. Epsilon removal (whose finish search marks each
+// length, with and without a record (its count and that many pairs: the operations find
+// records with a walk aimed at the fast engine's answer, which does not leave the stale
+// pairs of paths it abandoned). Epsilon removal (whose finish search marks each
 // state once and whose edge search has a budget) must build exactly the automaton of
 // its literal form (tests/support/ere_reference_epsilon.cpp). Patterns: a table of
 // constructs where the bookkeeping is easy to get wrong, and random patterns and texts
@@ -34,6 +36,15 @@ ERE_SUBS poisoned_record() {
 }
 
 bool same_record(const ERE_SUBS &a, const ERE_SUBS &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// What a match operation's caller may read: the count and that many pairs. A record left
+// untouched keeps the poisoned count, which no operation writes.
+bool same_entries(const ERE_SUBS &a, const ERE_SUBS &b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < a.count && i < ERE_MAX_SUBS; i++)
+        if (a.sub[i].offset != b.sub[i].offset || a.sub[i].length != b.sub[i].length) return false;
+    return true;
+}
 
 // Slots of refused edge requests hold nothing, so only the lists are read.
 bool gates_all_null(const FSM *fsm) {
@@ -77,17 +88,17 @@ std::string compare_operations(ERE *ere, const std::string &text) {
                 ERE_SUBS got = poisoned_record(), want = poisoned_record();
                 ERE_SUBS *g = with_record ? &got : nullptr, *w = with_record ? &want : nullptr;
                 if (ere_match(ere, flags, t, offset, g) != ere_testing_reference_match(ere, flags, t, offset, w) ||
-                    !same_record(got, want))
+                    !same_entries(got, want))
                     return where("ere_match differs", flags, offset, length);
                 int gs = -7, gl = -7, ws = -7, wl = -7;
                 int gr = ere_match_fwd(ere, flags, t, offset, &gs, &gl, g);
                 int wr = ere_testing_reference_match_fwd(ere, flags, t, offset, &ws, &wl, w);
-                if (gr != wr || gs != ws || gl != wl || !same_record(got, want))
+                if (gr != wr || gs != ws || gl != wl || !same_entries(got, want))
                     return where("ere_match_fwd differs", flags, offset, length);
                 gs = gl = ws = wl = -7;
                 gr = ere_match_bwd(ere, flags, t, offset, &gs, &gl, g);
                 wr = ere_testing_reference_match_bwd(ere, flags, t, offset, &ws, &wl, w);
-                if (gr != wr || gs != ws || gl != wl || !same_record(got, want))
+                if (gr != wr || gs != ws || gl != wl || !same_entries(got, want))
                     return where("ere_match_bwd differs", flags, 0, offset);
             }
     return "";

@@ -155,3 +155,62 @@ TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
 }
 
 }  // namespace
+
+// Asked for a record, the library aims the walk at the fast engine's answer and never
+// walks twice from a (state, position) pair that cannot reach it. Patterns whose full
+// walk doubles its paths with every byte then give their records on long texts: the
+// records the full walk gives on short texts of the same shape (which ere_diff_test and
+// ere_walk_oracle_test compare), carried to 1000 bytes. The aimed walk puts back every
+// gate it set.
+TEST(EreWalk, AimedWalkGivesRecordsOfAmbiguousPatternsOnLongTexts) {
+    auto entries = [](int count, int step, const char *each) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::string(i ? " '" : "'") + each + "'@" + std::to_string(i * step);
+        return text;
+    };
+    const std::string a1000(1000, 'a');
+    const struct {
+        const char *pattern;
+        std::string text;
+        int flags, length;
+        std::string record;
+    } rows[] = {
+        {"(a*)*b", a1000 + "b", 0, 1001, "'" + a1000 + "'@0 ''@1000"},
+        {"(a*)*b", a1000 + "b", S, 1001, "''@0 " + entries(8, 1, "a")},
+        {"(a|aa)+$", a1000, 0, 1000, entries(9, 1, "a")},
+        {"(a|aa)+$", a1000, S, 1000, entries(9, 2, "aa")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string("pattern '") + row.pattern + "' flags " + std::to_string(row.flags));
+        ERE_PTR ere = compile_pattern(row.pattern);
+        ASSERT_NE(ere, nullptr);
+        ERE_SUBS subs{};
+        int start = -1, length = -1;
+        ASSERT_EQ(ere_match_fwd(ere.get(), row.flags, row.text.c_str(), 0, &start, &length, &subs), 1);
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(length, row.length);
+        EXPECT_EQ(record_text(row.text.c_str(), subs), row.record);
+        const FSM *fsm = ere->fsm;   // slots of refused edge requests hold nothing
+        for (STATE state = 0; state < fsm->n_states; ++state)
+            for (int slot = fsm->first_edge[state]; slot != -1; slot = fsm->edges[slot].next)
+                EXPECT_EQ(fsm->edges[slot].gate, nullptr) << "slot " << slot;
+    }
+}
+
+// When the aimed walk cannot have the memory it remembers pairs in, the full walk gives
+// the record instead: the same one.
+TEST(EreWalk, RefusedMemoLeavesTheRecordToTheFullWalk) {
+    ERE_PTR ere = compile_pattern("(a|ab)(c|bcd)(d*)");
+    ASSERT_NE(ere, nullptr);
+    for (int flags : {0, S}) {
+        SCOPED_TRACE("flags " + std::to_string(flags));
+        ERE_SUBS aimed{}, full{};
+        ASSERT_EQ(ere_match(ere.get(), flags, "abcd", 0, &aimed), flags ? 3 : 4);
+        ere_testing_fail_allocation(0);
+        EXPECT_EQ(ere_match(ere.get(), flags, "abcd", 0, &full), flags ? 3 : 4);
+        ere_testing_fail_allocation(-1);
+        EXPECT_EQ(record_text("abcd", full), record_text("abcd", aimed));
+        EXPECT_EQ(full.count, 3);
+    }
+}

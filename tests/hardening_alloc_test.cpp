@@ -21,7 +21,7 @@ struct ALLOC_CASE {
     const char *name;
     const char *pattern;
     std::string text;
-    bool with_record;   // ask for ERE_SUBS (the walk answers); else any engine may
+    bool with_record;   // ask for ERE_SUBS (a walk answers, aimed or full); else any engine may
 };
 
 const ALLOC_CASE alloc_cases[] = {
