@@ -5,12 +5,13 @@
 // piece (no newline within its first PLATFORM_PIECE_SIZE bytes and fewer than that
 // many bytes), so it never waits for input while a whole line is buffered; before
 // such a read on a pipe or terminal it calls before_wait, which lets the output of
-// the lines so far leave first. The first NUL byte ahead is looked for once per read, not
-// once per line; bytes before start are never looked at again, so a handed-out line
-// may be ended in place.
+// the lines so far leave first. NUL bytes are looked for a stretch ahead of the line
+// handed out, not line by line; bytes before start are never looked at again, so a
+// handed-out line may be ended in place.
 // Tested by trawlex_reader_test.cpp and trawlex_cli_test.cpp.
 #include "reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -26,11 +27,16 @@ void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void))
     reader->finished = false;
     reader->start = 0;
     reader->end = 0;
-    reader->nul_known = false;
     reader->nul = 0;
+    reader->nul_found = false;
 }
 
 namespace {
+// How far ahead of a line the reader looks for a NUL byte at once: far enough that
+// short lines share one call, near enough that a block whose lines are mostly skipped
+// is not read through.
+constexpr size_t NUL_LOOKAHEAD = 4096;
+
 // Moves the unread bytes to the front of the block and reads more behind them.
 // Returns false at the end of the input and on a read error.
 bool fill_block(LINE_READER *reader) {
@@ -38,7 +44,8 @@ bool fill_block(LINE_READER *reader) {
     memmove(reader->block, reader->block + reader->start, pending);
     reader->start = 0;
     reader->end = pending;
-    reader->nul_known = false;
+    reader->nul = 0;
+    reader->nul_found = false;
     if (reader->may_wait && reader->before_wait != nullptr) reader->before_wait();
     for (;;) {
         ssize_t got = read(reader->descriptor, reader->block + reader->end,
@@ -122,12 +129,18 @@ int reader_next_line(LINE_READER *reader, char **line, int *length) {
     size_t size = 0;
     if (!reader_next_piece(reader, &piece, &size)) return 0;
     size_t first = static_cast<size_t>(piece - reader->block);
-    if (!reader->nul_known || reader->nul < first) {
-        const char *nul = static_cast<const char *>(memchr(piece, '\0', reader->end - first));
-        reader->nul = nul ? static_cast<size_t>(nul - reader->block) : reader->end;
-        reader->nul_known = true;
+    if (reader->nul < first) {
+        reader->nul = first;
+        reader->nul_found = false;
     }
-    size_t text = reader->nul < first + size ? reader->nul - first : size;
+    if (!reader->nul_found && reader->nul < first + size) {
+        size_t stop = std::min(reader->end, std::max(first + size, reader->nul + NUL_LOOKAHEAD));
+        const char *from = reader->block + reader->nul;
+        const char *nul = static_cast<const char *>(memchr(from, '\0', stop - reader->nul));
+        reader->nul_found = nul != nullptr;
+        reader->nul = nul ? static_cast<size_t>(nul - reader->block) : stop;
+    }
+    size_t text = reader->nul_found && reader->nul < first + size ? reader->nul - first : size;
     if (text == size && text >= 1 && piece[text - 1] == '\n') --text;
     char *bytes = reader->block + first;
     // The end mark goes on the piece's NUL or newline, or past the buffered bytes when

@@ -22,8 +22,8 @@ struct LINE_READER {
     bool finished;                // read(2) reported the end of the input or an error
     size_t start;                 // block[start, end) holds the bytes not yet handed out;
     size_t end;                   //   start <= end <= READER_BLOCK_SIZE
-    bool nul_known;               // nul is the first NUL byte at or after start, or end when
-    size_t nul;                   //   block[start, end) has none (while start <= nul)
+    size_t nul;                   // block[start, nul) holds no NUL byte (while start <= nul),
+    bool nul_found;               //   and block[nul] is one when nul_found
     char block[READER_BLOCK_SIZE];
     char cut[PLATFORM_PIECE_SIZE + 1];   // a line that cannot be ended in place
 };
