@@ -97,11 +97,13 @@ std::vector<READER_CASE> reader_cases() {
         {"1001 bytes, no newline", std::string(1001, 'y')},
         {"NUL bytes", std::string("ab\0cd\nef\0\n\0\n", 13)},
         {"empty lines", "\n\n\n"},
-        // 65036 bytes of lines, then a long one: its first piece ends where the block does.
+        // Lines up to 500 bytes before the block's end, then a long one: its first piece
+        // ends where the block does.
         {"piece cut at the end of the block", [] {
              std::string data;
-             for (int i = 0; i < 130; i++) data += line_of(499);
-             return data + line_of(35) + line_of(1200, 'y');
+             while (data.size() + 1000 <= READER_BLOCK_SIZE) data += line_of(499);
+             data += line_of(READER_BLOCK_SIZE - PLATFORM_PIECE_SIZE - data.size() - 1);
+             return data + line_of(1200, 'y');
          }()},
     };
     std::mt19937 random(20261222);   // fixed seed: the same inputs every run

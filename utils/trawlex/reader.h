@@ -12,7 +12,7 @@
 
 #include "platform_settings.h"
 
-constexpr size_t READER_BLOCK_SIZE = 64 * 1024;   // at least one piece and a bit more
+constexpr size_t READER_BLOCK_SIZE = 256 * 1024;   // at least one piece and a bit more
 static_assert(READER_BLOCK_SIZE > PLATFORM_PIECE_SIZE);
 
 struct LINE_READER {
