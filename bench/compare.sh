@@ -12,7 +12,8 @@
 # pathological patterns. ripgrep and hyperfine come from apt when missing.
 # Output: per workload the median of each tool and the ratio trawlex/grep, with the bar
 # (1.00, or 2.00 for the pathological ones), and trawlex's peak resident memory in KiB
-# (bar 16384). Every command writes into a pipe, which hyperfine reads.
+# (bar 16384). Every command writes into a pipe, which hyperfine reads. The timed runs
+# alternate: RUNS rounds of one run of each tool, medians over the rounds.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -114,14 +115,25 @@ workload() {
         FAILED=1
         return
     fi
-    hyperfine -N -i --output=pipe -w 1 -r "$RUNS" --export-json "$WORK/$name.json" \
-        "$t_cmd" "$g_cmd" "$r_cmd" >/dev/null 2>&1
+    # RUNS rounds of one run of each tool (one warm-up each before the first), so that a
+    # change in the machine's load between runs falls on the three tools alike.
+    round=1
+    while [ "$round" -le "$RUNS" ]; do
+        warm=0
+        [ "$round" -eq 1 ] && warm=1
+        hyperfine -N -i --output=pipe -w "$warm" -r 1 --export-json "$WORK/$name.$round.json" \
+            "$t_cmd" "$g_cmd" "$r_cmd" >/dev/null 2>&1
+        round=$((round + 1))
+    done
     kib=$(eval "/usr/bin/time -f %M -o '$WORK/$name.kib' $t_cmd" >/dev/null; cat "$WORK/$name.kib")
     [ "$kib" -le "$MEMORY_BAR_KIB" ] || FAILED=1
-    python3 - "$WORK/$name.json" "$name" "$bar" "$t_count" "$kib" "$MEMORY_BAR_KIB" >> "$RESULTS" <<'EOF'
-import json, sys
-runs = json.load(open(sys.argv[1]))["results"]
-t, g, r = (x["median"] for x in runs)
+    python3 - "$WORK/$name" "$name" "$bar" "$t_count" "$kib" "$MEMORY_BAR_KIB" "$RUNS" >> "$RESULTS" <<'EOF'
+import json, statistics, sys
+times = [[], [], []]
+for round in range(1, int(sys.argv[7]) + 1):
+    for k, result in enumerate(json.load(open(f"{sys.argv[1]}.{round}.json"))["results"]):
+        times[k] += result["times"]
+t, g, r = (statistics.median(x) for x in times)
 ratio = t / g
 kib, kib_bar = int(sys.argv[5]), int(sys.argv[6])
 ok = "ok" if ratio <= float(sys.argv[3]) and kib <= kib_bar else "OVER"

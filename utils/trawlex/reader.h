@@ -24,7 +24,9 @@ struct LINE_READER {
     size_t end;                   //   start <= end <= READER_BLOCK_SIZE
     size_t nul;                   // block[start, nul) holds no NUL byte (while start <= nul),
     bool nul_found;               //   and block[nul] is one when nul_found
-    char block[READER_BLOCK_SIZE];
+    // On a page boundary: placed anywhere in the caller's frame, the block made the same
+    // search take up to 1.6 times as long from one run to the next.
+    alignas(4096) char block[READER_BLOCK_SIZE];
     char cut[PLATFORM_PIECE_SIZE + 1];   // a line that cannot be ended in place
 };
 
