@@ -1,7 +1,7 @@
 // dfa.cpp: the lazy DFA of the fast engine, with its fallback, the set simulation.
 // Exported to the library: fast_dfa_init, fast_dfa_free, fast_scan_forward,
-// fast_scan_backward, and the test-only ere_testing_dfa_cache (fast.h); to callers that
-// search blocks of lines: ere_line_matches_at_literal (ere_block.h).
+// fast_scan_from_literal, fast_scan_backward, and the test-only ere_testing_dfa_cache
+// (fast.h).
 //
 // A DFA state is (graph and mode, context, node set before the zero-width closure). Its
 // transition on a byte class computes the closure at the position between the byte
@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ere_block.h"
 #include "fast.h"
 
 namespace {
@@ -371,15 +370,9 @@ int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned 
     return scan_forward(fast, g, unanchored, text, from, limit, want_last, -1);
 }
 
-// As ere_line_matches from offset 0 (fast.cpp), with the first literal already found.
-int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {
-    FAST_ENGINE *fast = ere->fast;
-    bool known = fast && literal >= 0 && literal < length &&
-                 ere_testing_engine() != ERE_TESTING_ENGINE_WALK;
-    if (!known) return ere_line_matches(ere, flags, text, 0, length);
-    return length >= ere->min_len &&
-           scan_forward(fast, FAST_FWD, true, reinterpret_cast<const unsigned char *>(text), 0,
-                        length, false, literal) != FAST_SCAN_NONE;
+int fast_scan_from_literal(FAST_ENGINE *fast, const unsigned char *text, int limit,
+                           int literal) {
+    return scan_forward(fast, FAST_FWD, true, text, 0, limit, false, literal);
 }
 
 int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,

@@ -37,7 +37,7 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
  * the line's start (with the folded flag, text is the folded copy of the line). The
  * scan starts from there instead of looking for it; a wrong offset other than 0 may hide
  * a match before it. -1, or an offset past the line, asks ere_line_matches. Implemented
- * in dfa.cpp. */
+ * in fast.cpp. */
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal);
 
 #ifdef __cplusplus

@@ -1,7 +1,7 @@
 // fast.cpp: the three match operations of the fast engine, in the walk's terms.
 // Exported to the library: fast_match, fast_match_fwd, fast_match_bwd and the test-only
-// ere_testing_force_engine / ere_testing_engine (fast.h); to callers: ere_line_matches
-// (ere_block.h).
+// ere_testing_force_engine / ere_testing_engine (fast.h); to callers: ere_line_matches and
+// ere_line_matches_at_literal (ere_block.h).
 //
 // How each answer is found (longest/shortest is the flag ERE_SHORTEST; the graphs that
 // stop at finish states stand for ERE_STOP_AT_FINISH):
@@ -19,6 +19,7 @@
 //    a path that reaches a finish state passes a first one. Starts closer to the end than
 //    min_len need not be kept out, since no match from them fits. The scan itself looks
 //    for the required literals and jumps to them (fast_scan_forward).
+//    ere_line_matches_at_literal starts that scan at the literal the caller has found.
 // Invariants: a call is declined (false) only when the engine is switched off for
 // tests or the pattern has no engine; out-parameters are written only on a match.
 // Tested by ere_fast_test.cpp and ere_diff_test.cpp.
@@ -110,6 +111,14 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
     // The scan looks for the required literals itself (fast_scan_forward).
     if (length - ere->min_len < start) return 0;
     return fast_scan_forward(fast, FAST_FWD, true, bytes(text), start, length, false) != FAST_SCAN_NONE;
+}
+
+int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {
+    FAST_ENGINE *fast = engine_of(ere);
+    if (!fast || literal < 0 || literal >= length)
+        return ere_line_matches(ere, flags, text, 0, length);
+    return length >= ere->min_len &&
+           fast_scan_from_literal(fast, bytes(text), length, literal) != FAST_SCAN_NONE;
 }
 
 void ere_testing_force_engine(int engine) { forced_engine = engine; }

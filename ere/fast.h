@@ -190,6 +190,11 @@ void fast_dfa_free(FAST_DFA *dfa);
 // FAST_SCAN_NONE.
 int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                       int from, int limit, bool want_last);
+// fast_scan_forward(fast, FAST_FWD, true, text, 0, limit, false) when the first place
+// where a required literal starts is known to be `literal` (0 <= literal < limit): the
+// scan begins there without looking for it.
+int fast_scan_from_literal(FAST_ENGINE *fast, const unsigned char *text, int limit,
+                           int literal);
 // Backward scan of a reversed graph g from position `from` down to `lo`: returns the
 // smallest position p with lo <= p <= max_p at which a match of the forward pattern
 // starts that ends at `from` (anchored) or anywhere in [p, from] (unanchored).
