@@ -35,7 +35,10 @@
 // and every path from a state visited at that position under the root is, with its
 // zero-width cycles cut out, a path from the root. Zero-width edges only shorten the set
 // of paths (gates block, never add), so a dead pair stays dead whatever the gates. Each
-// pair is a root at most once, which makes the time polynomial in the text.
+// pair is a root at most once, which makes the time polynomial in the text (the work
+// under one root at its own position depends on the pattern only). A back-reference
+// makes the paths from a pair depend on the record so far: automata with EDGE_BACK keep
+// the full walk.
 //  - Longest: the full walk keeps the first path (in walk order) reaching the furthest
 //    end; the aimed walk stops at it.
 //  - Shortest: the full walk keeps the last path reaching the nearest end, since an
