@@ -262,11 +262,43 @@ const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end,
 
 // The record match_fsm(fsm, flags, text, start, end, start_state, subs) leaves, given the
 // end it returns, text + target (target <= end): the same walk aimed at that end, which
-// never walks twice from a (state, position) pair known not to reach it; polynomial in
-// the text for automata without EDGE_BACK (for which it must not be used). False, subs
-// unchanged, when its memory could not be had.
+// steps only where a path to it goes on (aim.cpp), in time polynomial in pattern and text.
+// Not for automata with EDGE_BACK. False, subs unchanged, when its memory could not be
+// had.
 bool match_fsm_record(FSM *fsm, int flags, const char *text, int start, int target,
                       STATE start_state, ERE_SUBS *subs);
+
+// The bytes `edge` consumes at pos when its test holds there (0 for the zero-width
+// kinds), -1 when it does not; text is where EDGE_START holds. Not for EDGE_BACK.
+int edge_advance(const EDGE *edge, const char *text, const char *pos);
+
+// ---- The aimed walk's table (aim.cpp) ---------------------------------------------------
+
+struct WALK_AIM {
+    FSM *fsm;
+    int flags;
+    const char *text;                  // as the walk's
+    const char *origin;                // the walk's start: row 0 of live
+    const char *target;                // the end the walk is aimed at
+    size_t row_bytes;                  // one row of bits per position, a bit per state
+    unsigned char *live;               // heap block: rows origin .. target
+    int edge_from[FSM_MAX_EDGES];      // source state of each zero-width slot
+    int into_first[FSM_MAX_STATES];    // zero-width slots by the state they lead to
+    int into_next[FSM_MAX_EDGES];
+    unsigned mark[FSM_MAX_STATES];     // search scratch
+    unsigned generation;
+    STATE stack[FSM_MAX_STATES];
+};
+
+// Fills the table for a walk of fsm from text + start aimed at text + target. False when
+// its block could not be had.
+bool aim_prepare(WALK_AIM *aim, FSM *fsm, int flags, const char *text, int start, int target);
+void aim_release(WALK_AIM *aim);
+// Whether a path from state at pos, with no gate set at pos, ends at the target.
+bool aim_live(const WALK_AIM *aim, STATE state, const char *pos);
+// The same for a frame of the walk at pos, whose gates there are set: over edges not
+// on the current path.
+bool aim_reaches(WALK_AIM *aim, STATE state, const char *pos);
 
 // Byte classes of the walk's tests, in the "C" locale (bytes 128..255 in none).
 inline bool ere_is_word(unsigned c) {

@@ -28,17 +28,12 @@
 //    outgrows them; if the heap refuses, that path is followed no deeper.
 //
 // match_fsm_record is the same walk aimed at an end known in advance (the fast engine's
-// answer): it stops at the path whose record the full walk would leave, and never walks
-// twice from a (state, position) pair known not to lead to that end. The pair is known
-// when the frame that first reached the position by consuming text (a "root": no gate is
-// set at its position then) has been walked out: no path from the root reached the end,
-// and every path from a state visited at that position under the root is, with its
-// zero-width cycles cut out, a path from the root. Zero-width edges only shorten the set
-// of paths (gates block, never add), so a dead pair stays dead whatever the gates. Each
-// pair is a root at most once, which makes the time polynomial in the text (the work
-// under one root at its own position depends on the pattern only). A back-reference
-// makes the paths from a pair depend on the record so far: automata with EDGE_BACK keep
-// the full walk.
+// answer): it stops at the path whose record the full walk would leave, and it takes an
+// edge only when a path from there can still end at the target (aim.cpp tells, for the
+// gates as they are), so it never backs out of a frame without having met that path:
+// its time is the length of the path times the cost of the tests, polynomial in pattern
+// and text. A back-reference makes the paths from a state depend on the record so far:
+// automata with EDGE_BACK keep the full walk.
 //  - Longest: the full walk keeps the first path (in walk order) reaching the furthest
 //    end; the aimed walk stops at it.
 //  - Shortest: the full walk keeps the last path reaching the nearest end, since an
@@ -47,7 +42,6 @@
 // Tested by ere_walk_test.cpp (through the match operations) and ere_walk_oracle_test.cpp
 // (against a plain recursive walk, records and gates included).
 #include <climits>
-#include <cstdint>
 #include <cstring>
 
 #include "ere_internal.h"
@@ -95,11 +89,7 @@ struct WALK_CONTEXT {
     bool last_first;         // edges tried from the end of each list (ERE_SHORTEST)
     const int *first_slot;   // per state: its first edge in the order tried
     const int *next_slot;    // per slot: the next edge in that order, when last_first
-    unsigned char *dead;     // one row of bits per position from origin, one bit per
-                             // state: no path from there reaches target
-    unsigned char *seen;     // same layout: visited under the position's roots so far
-    const char *origin;      // start of the walk: row 0 of dead and seen
-    size_t row_bytes;        // size of a row
+    WALK_AIM *aim;           // where a path to target goes on
 };
 
 // Makes room for one more item on a stack whose first block is `local`: doubles the
@@ -121,12 +111,6 @@ int next_of(const WALK_CONTEXT *cx, int slot) {
     return cx->last_first ? cx->next_slot[slot] : cx->fsm->edges[slot].next;
 }
 
-size_t pair_bit(const WALK_CONTEXT *cx, const char *pos, STATE state) {
-    return size_t(pos - cx->origin) * cx->row_bytes * 8 + size_t(state);
-}
-
-bool bit_set(const unsigned char *bits, size_t bit) { return (bits[bit >> 3] >> (bit & 7)) & 1; }
-
 // The current path's record (the root level's) into the caller's.
 void copy_record(WALK_CONTEXT *cx) {
     const ERE_SUBS &root = cx->levels[0].subs;
@@ -145,37 +129,31 @@ bool is_word_at(const char *p) { return ere_is_word(static_cast<unsigned char>(*
 
 // The word tests read the byte before pos; the text's first byte counts as preceded by
 // a non-word byte.
-bool word_before(const WALK_CONTEXT *cx, const char *pos) {
-    return pos > cx->text && is_word_at(pos - 1);
-}
+bool word_before(const char *text, const char *pos) { return pos > text && is_word_at(pos - 1); }
 
-bool word_start_holds(const WALK_CONTEXT *cx, const char *pos) {
-    return is_word_at(pos) && !word_before(cx, pos);
+bool word_start_holds(const char *text, const char *pos) {
+    return is_word_at(pos) && !word_before(text, pos);
 }
 
 // A NUL is not a word byte, so "NUL or not a word character" is just "not a word byte".
-bool word_end_holds(const WALK_CONTEXT *cx, const char *pos) {
-    return word_before(cx, pos) && !is_word_at(pos);
+bool word_end_holds(const char *text, const char *pos) {
+    return word_before(text, pos) && !is_word_at(pos);
 }
 
 // Step into `state` at `pos`, through the zero-width edge slot `via` or (-1) otherwise:
 // push its frame and apply the finish test. False when no frame could be had, or when
-// the aimed walk knows that no path from there reaches its target.
+// the aimed walk knows that no path from there reaches its target (for a frame entered
+// by consuming text, no gate is set at its position: the table answers).
 bool walk_fsm_2(WALK_CONTEXT *cx, const char *pos, STATE state, int via,
                 const char *old_gate, int old_level) {
-    if (cx->target != nullptr) {
-        // Positions never decrease along a path.
-        if (pos > cx->target || bit_set(cx->dead, pair_bit(cx, pos, state))) return false;
-    }
+    if (cx->target != nullptr &&
+        (pos > cx->target || (via < 0 && !aim_live(cx->aim, state, pos))))
+        return false;
     if (!reserve_one(cx->frames, cx->n_frames, cx->frame_capacity, cx->local_frames))
         return false;
     FSM *fsm = cx->fsm;
     WALK_FRAME *frame = &cx->frames[cx->n_frames++];
     *frame = WALK_FRAME{pos, old_gate, state, cx->first_slot[state], via, old_level};
-    if (cx->target != nullptr) {
-        size_t bit = pair_bit(cx, pos, state);
-        cx->seen[bit >> 3] |= static_cast<unsigned char>(1u << (bit & 7));
-    }
     if (!(fsm->state_flags[state] & STATE_FINISH)) return true;
     if (cx->target != nullptr) {
         if (pos == cx->target && !cx->last_first) keep_record(cx);
@@ -237,49 +215,7 @@ void walk_fsm_esub(WALK_CONTEXT *cx, const char *pos, int slot) {
 // Apply the test of edge `slot` at pos and, when it holds, take the edge.
 void take_edge(WALK_CONTEXT *cx, const char *pos, int slot) {
     const EDGE *edge = &cx->fsm->edges[slot];
-    unsigned b = static_cast<unsigned char>(*pos);
-    bool holds = false;     // for the kinds that consume one byte
-    switch (edge->kind) {
-    case EDGE_CHARACTER: holds = b == edge->ch; break;
-    case EDGE_NCHARACTER: holds = b != 0 && b != edge->ch; break;
-    case EDGE_DOT: holds = b != 0; break;
-    case EDGE_CCLASS: holds = cclass_has(edge->set, b); break;   // byte 0 is never a member
-    case EDGE_WORD: holds = b != 0 && ere_is_word(b); break;
-    case EDGE_NWORD: holds = b != 0 && !ere_is_word(b); break;
-    case EDGE_DIGIT: holds = b != 0 && ere_is_digit(b); break;
-    case EDGE_NDIGIT: holds = b != 0 && !ere_is_digit(b); break;
-    case EDGE_SPACE: holds = b != 0 && ere_is_space(b); break;
-    case EDGE_NSPACE: holds = b != 0 && !ere_is_space(b); break;
-    case EDGE_STRING: {
-        size_t n = edge->str[0];
-        // strncmp stops at the text's NUL; the string itself holds no NUL.
-        if (std::strncmp(pos, reinterpret_cast<const char *>(edge->str + 1), n) == 0)
-            walk_fsm_2(cx, pos + n, edge->to, -1, nullptr, 0);
-        return;
-    }
-    case EDGE_EPSILON: return;   // never in a walked automaton
-    case EDGE_START:
-        if (pos == cx->text) walk_fsm_gated(cx, pos, slot, 0);
-        return;
-    case EDGE_END:
-        if (b == 0) walk_fsm_gated(cx, pos, slot, 0);
-        return;
-    case EDGE_WORD_START:
-        if (word_start_holds(cx, pos)) walk_fsm_gated(cx, pos, slot, 0);
-        return;
-    case EDGE_WORD_END:
-        if (word_end_holds(cx, pos)) walk_fsm_gated(cx, pos, slot, 0);
-        return;
-    case EDGE_NBOUNDARY:
-        if (word_before(cx, pos) && is_word_at(pos)) walk_fsm_gated(cx, pos, slot, 0);
-        return;
-    case EDGE_BOUNDARY:   // the two tests never hold together
-        if (word_start_holds(cx, pos) || word_end_holds(cx, pos))
-            walk_fsm_gated(cx, pos, slot, 0);
-        return;
-    case EDGE_SUB_START: walk_fsm_ssub(cx, pos, slot); return;
-    case EDGE_SUB_END: walk_fsm_esub(cx, pos, slot); return;
-    case EDGE_BACK: {
+    if (edge->kind == EDGE_BACK) {
         // Back-references see only the sub-expressions closed at the current level.
         const ERE_SUBS &subs = cx->levels[cx->level].subs;
         int k = edge->index;
@@ -289,25 +225,23 @@ void take_edge(WALK_CONTEXT *cx, const char *pos, int slot) {
             walk_fsm_gated(cx, pos + n, slot, 0);
         return;
     }
-    case EDGE_N_KINDS: return;
+    int n = edge_advance(edge, cx->text, pos);
+    if (n < 0) return;
+    if (edge->kind == EDGE_SUB_START) {
+        walk_fsm_ssub(cx, pos, slot);
+    } else if (edge->kind == EDGE_SUB_END) {
+        walk_fsm_esub(cx, pos, slot);
+    } else if (edge->kind >= EDGE_START) {
+        walk_fsm_gated(cx, pos, slot, 0);
+    } else {
+        walk_fsm_2(cx, pos + n, edge->to, -1, nullptr, 0);
     }
-    if (holds) walk_fsm_2(cx, pos + 1, edge->to, -1, nullptr, 0);
-}
-
-// A root of the aimed walk has been walked out without meeting its path: every state
-// visited at its position is dead there.
-void bury_root(WALK_CONTEXT *cx, const char *pos) {
-    size_t row = size_t(pos - cx->origin) * cx->row_bytes;
-    for (size_t i = row; i < row + cx->row_bytes; i++) cx->dead[i] |= cx->seen[i];
 }
 
 // Pop the top frame and undo what taking its edge changed.
 void back_out(WALK_CONTEXT *cx) {
     const WALK_FRAME &frame = cx->frames[--cx->n_frames];
-    if (frame.via < 0) {
-        if (cx->target != nullptr && !cx->found) bury_root(cx, frame.pos);
-        return;
-    }
+    if (frame.via < 0) return;
     EDGE *edge = &cx->fsm->edges[frame.via];
     edge->gate = frame.old_gate;
     if (edge->kind == EDGE_SUB_START) {
@@ -334,7 +268,15 @@ void walk_fsm(WALK_CONTEXT *cx, const char *pos, STATE state) {
         }
         int slot = top->next;
         top->next = next_of(cx, slot);
+        int depth = cx->n_frames;
         take_edge(cx, top->pos, slot);   // may push a frame (and move the stack)
+        if (cx->target != nullptr && cx->n_frames > depth && !cx->found) {
+            // A zero-width edge was taken: its gate is set now, so the search sees the
+            // path as it is.
+            WALK_FRAME *pushed = &cx->frames[cx->n_frames - 1];
+            if (pushed->via >= 0 && !aim_reaches(cx->aim, pushed->state, pushed->pos))
+                pushed->next = -1;
+        }
     }
 }
 
@@ -363,10 +305,7 @@ WALK_CONTEXT walk_context(FSM *fsm, int flags, const char *text, int end, ERE_SU
                         .last_first = false,
                         .first_slot = fsm->first_edge,
                         .next_slot = nullptr,
-                        .dead = nullptr,
-                        .seen = nullptr,
-                        .origin = text,
-                        .row_bytes = 0};
+                        .aim = nullptr};
 }
 
 void free_stacks(WALK_CONTEXT *cx) {
@@ -375,6 +314,41 @@ void free_stacks(WALK_CONTEXT *cx) {
 }
 
 }  // namespace
+
+int edge_advance(const EDGE *edge, const char *text, const char *pos) {
+    unsigned b = static_cast<unsigned char>(*pos);
+    bool holds = false;
+    switch (edge->kind) {
+    case EDGE_CHARACTER: holds = b == edge->ch; break;
+    case EDGE_NCHARACTER: holds = b != 0 && b != edge->ch; break;
+    case EDGE_DOT: holds = b != 0; break;
+    case EDGE_CCLASS: holds = cclass_has(edge->set, b); break;   // byte 0 is never a member
+    case EDGE_WORD: holds = b != 0 && ere_is_word(b); break;
+    case EDGE_NWORD: holds = b != 0 && !ere_is_word(b); break;
+    case EDGE_DIGIT: holds = b != 0 && ere_is_digit(b); break;
+    case EDGE_NDIGIT: holds = b != 0 && !ere_is_digit(b); break;
+    case EDGE_SPACE: holds = b != 0 && ere_is_space(b); break;
+    case EDGE_NSPACE: holds = b != 0 && !ere_is_space(b); break;
+    case EDGE_STRING: {
+        size_t n = edge->str[0];
+        // strncmp stops at the text's NUL; the string itself holds no NUL.
+        return std::strncmp(pos, reinterpret_cast<const char *>(edge->str + 1), n) == 0 ? int(n) : -1;
+    }
+    case EDGE_START: return pos == text ? 0 : -1;
+    case EDGE_END: return b == 0 ? 0 : -1;
+    case EDGE_WORD_START: return word_start_holds(text, pos) ? 0 : -1;
+    case EDGE_WORD_END: return word_end_holds(text, pos) ? 0 : -1;
+    case EDGE_NBOUNDARY: return word_before(text, pos) && is_word_at(pos) ? 0 : -1;
+    case EDGE_BOUNDARY:   // the two tests never hold together
+        return word_start_holds(text, pos) || word_end_holds(text, pos) ? 0 : -1;
+    case EDGE_SUB_START:
+    case EDGE_SUB_END: return 0;
+    case EDGE_EPSILON:   // never in a walked automaton
+    case EDGE_BACK:
+    case EDGE_N_KINDS: return -1;
+    }
+    return holds ? 1 : -1;
+}
 
 const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end,
                       STATE start_state, ERE_SUBS *subs) {
@@ -388,21 +362,13 @@ const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end,
 
 bool match_fsm_record(FSM *fsm, int flags, const char *text, int start, int target,
                       STATE start_state, ERE_SUBS *subs) {
-    size_t row_bytes = (size_t(fsm->n_states) + 7) / 8;
-    size_t rows = size_t(target - start) + 1;
-    if (rows > SIZE_MAX / 2 / row_bytes) return false;
-    size_t size = rows * row_bytes;
-    auto *bits = static_cast<unsigned char *>(ere_malloc(2 * size));
-    if (bits == nullptr) return false;
-    std::memset(bits, 0, 2 * size);
+    WALK_AIM aim;
+    if (!aim_prepare(&aim, fsm, flags, text, start, target)) return false;
     WALK_FRAME local_frames[WALK_LOCAL_FRAMES];
     SUBS_LEVEL local_levels[WALK_LOCAL_LEVELS];
     WALK_CONTEXT cx = walk_context(fsm, flags, text, target, subs, local_frames, local_levels);
     cx.target = text + target;
-    cx.dead = bits;
-    cx.seen = bits + size;
-    cx.origin = text + start;
-    cx.row_bytes = row_bytes;
+    cx.aim = &aim;
     int reverse_first[FSM_MAX_STATES], reverse_next[FSM_MAX_EDGES];
     if (flags & ERE_SHORTEST) {
         for (STATE state = 0; state < fsm->n_states; state++) {
@@ -418,6 +384,6 @@ bool match_fsm_record(FSM *fsm, int flags, const char *text, int start, int targ
     }
     walk_fsm(&cx, text + start, start_state);
     free_stacks(&cx);
-    ere_free(bits);
+    aim_release(&aim);
     return cx.found;
 }

@@ -3,7 +3,8 @@
 // (a plain recursion and the defining search loops). For every match flag 0..3, every
 // start offset and every end limit from the start to the text's length, both must give
 // the same end and leave byte-identical ERE_SUBS records (untouched when there is no
-// match), and every gate of the automaton must be null afterwards; ere_match,
+// match), and every gate of the automaton must be null afterwards; the walk aimed at the
+// end found (match_fsm_record) must meet it and leave the same count and pairs; ere_match,
 // ere_match_fwd and ere_match_bwd must agree with the oracle's loops at every offset and
 // length, with and without a record (its count and that many pairs: the operations find
 // records with a walk aimed at the fast engine's answer, which does not leave the stale
@@ -74,6 +75,12 @@ std::string compare_walks(ERE *ere, const std::string &text) {
                 if (!same_record(got, want)) return where("record differs", flags, start, end);
                 if (match_fsm(ere->fsm, flags, t, start, end, ere->start, nullptr) != q)
                     return where("end without a record differs", flags, start, end);
+                if (p == nullptr || got_backrefs(ere->tree)) continue;
+                ERE_SUBS aimed = poisoned_record();
+                if (!match_fsm_record(ere->fsm, flags, t, start, int(p - t), ere->start, &aimed))
+                    return where("aimed walk missed its end", flags, start, end);
+                if (!gates_all_null(ere->fsm)) return where("gate left set by the aimed walk", flags, start, end);
+                if (!same_entries(aimed, got)) return where("aimed record differs", flags, start, end);
             }
     return "";
 }
