@@ -180,6 +180,10 @@ TEST(EreWalk, AimedWalkGivesRecordsOfAmbiguousPatternsOnLongTexts) {
         {"(a*)*b", a1000 + "b", S, 1001, "''@0 " + entries(8, 1, "a")},
         {"(a|aa)+$", a1000, 0, 1000, entries(9, 1, "a")},
         {"(a|aa)+$", a1000, S, 1000, entries(9, 2, "aa")},
+        // 59 optional copies of a zero-width loop: the full walk's paths at one position
+        // double with every two copies
+        {"(\\<+{1,60})(a+)", a1000, 0, 1000, "''@0 '" + a1000 + "'@0"},
+        {"(\\<+{1,60})(a+)", a1000, S, 1, "''@0 'a'@0"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string("pattern '") + row.pattern + "' flags " + std::to_string(row.flags));
