@@ -245,12 +245,7 @@ bool fast_dfa_init(FAST_ENGINE *fast, int max_states) {
         dfa.hash_head = layout.take<int>(dfa.hash_size);
         dfa.hash_next = layout.take<int>(states);
     };
-    FAST_LAYOUT layout{nullptr, 0};
-    lay_out(layout);
-    layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
-    if (!layout.base) return false;
-    layout.used = 0;
-    lay_out(layout);
+    if (!fast_lay_out_block(lay_out)) return false;
     flush_cache(dfa);
     return true;
 }

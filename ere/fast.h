@@ -39,6 +39,19 @@ struct FAST_LAYOUT {
     }
 };
 
+// Runs lay_out(FAST_LAYOUT &) once to measure, takes the block from the heap and runs it
+// again to hand the arrays out. Returns the block (its first array), null when the heap
+// refuses.
+template <class LAY_OUT> unsigned char *fast_lay_out_block(LAY_OUT lay_out) {
+    FAST_LAYOUT layout{nullptr, 0};
+    lay_out(layout);
+    layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
+    if (!layout.base) return nullptr;
+    layout.used = 0;
+    lay_out(layout);
+    return layout.base;
+}
+
 // ---- Graphs (fast_graph.cpp) -------------------------------------------------------
 
 enum FAST_GRAPH_ID : unsigned char {

@@ -122,12 +122,7 @@ bool make_graph(FAST_ENGINE *fast, const BUILD &build, const unsigned char *fini
         graph.steps = layout.take<FAST_STEP>(build.n_edges + 1);
         graph.zeros = layout.take<FAST_ZERO>(build.n_edges + 1);
     };
-    FAST_LAYOUT layout{nullptr, 0};
-    lay_out(layout);
-    layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
-    if (!layout.base) return false;
-    layout.used = 0;
-    lay_out(layout);
+    if (!fast_lay_out_block(lay_out)) return false;
     for (int k = 0; k <= n; ++k) graph.step_begin[k] = graph.zero_begin[k] = 0;
     auto kept = [&](const RAW_EDGE &e) { return !(stop && finish[e.from]); };
     for (int i = 0; i < build.n_edges; ++i) {
@@ -200,14 +195,7 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
             build.edges = layout.take<RAW_EDGE>(n_raw + 1);
             finish = layout.take<unsigned char>(fast->n_nodes);
         };
-        FAST_LAYOUT layout{nullptr, 0};
-        lay_out(layout);
-        layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
-        ok = layout.base != nullptr;
-        if (ok) {
-            layout.used = 0;
-            lay_out(layout);
-        }
+        ok = fast_lay_out_block(lay_out) != nullptr;
     }
     if (ok) {
         for (int &s : build.single) s = -1;
@@ -259,15 +247,8 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
             fast->end_b = layout.take<int>(n);
             fast->end_c = layout.take<int>(n);
         };
-        FAST_LAYOUT layout{nullptr, 0};
-        lay_out(layout);
-        layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
-        ok = layout.base != nullptr;
-        if (ok) {
-            layout.used = 0;
-            lay_out(layout);
-            std::memset(fast->mark, 0, sizeof(unsigned) * n);
-        }
+        ok = fast_lay_out_block(lay_out) != nullptr;
+        if (ok) std::memset(fast->mark, 0, sizeof(unsigned) * n);
         fast->generation = 0;
     }
     ok = ok && fast_dfa_init(fast, 0) && fast_find_literal(fast, ere->tree, error);
