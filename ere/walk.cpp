@@ -271,8 +271,9 @@ void walk_fsm(WALK_CONTEXT *cx, const char *pos, STATE state) {
         int depth = cx->n_frames;
         take_edge(cx, top->pos, slot);   // may push a frame (and move the stack)
         if (cx->target != nullptr && cx->n_frames > depth && !cx->found) {
-            // A zero-width edge was taken: its gate is set now, so the search sees the
-            // path as it is.
+            // A frame entered by a zero-width edge is checked once its gate is set, so
+            // that the search sees the path as it is; one entered by consuming text was
+            // checked before it was pushed.
             WALK_FRAME *pushed = &cx->frames[cx->n_frames - 1];
             if (pushed->via >= 0 && !aim_reaches(cx->aim, pushed->state, pushed->pos))
                 pushed->next = -1;
