@@ -66,47 +66,42 @@ void bm_compile(benchmark::State &state, const FAMILY &family) {
     }
 }
 
-void bm_match(benchmark::State &state, const FAMILY &family, int engine) {
-    int size = static_cast<int>(state.range(0));
-    std::string text = no_match_text(family, size);
+// Times call(ere, text, size) on text, counting its bytes as processed.
+template <class CALL>
+void time_calls(benchmark::State &state, const FAMILY &family, const std::string &text, CALL call) {
+    int size = static_cast<int>(text.size());
     int error = 0;
     ERE *ere = ere_compile(family.pattern, 0, &error);
-    ere_testing_force_engine(engine);
-    for (auto _ : state) {
-        int start = 0, length = 0;
-        benchmark::DoNotOptimize(ere_match_fwd(ere, 0, text.c_str(), 0, &start, &length, nullptr));
-    }
-    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+    for (auto _ : state) benchmark::DoNotOptimize(call(ere, text.c_str(), size));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
     ere_discard(ere);
+}
+
+void bm_match(benchmark::State &state, const FAMILY &family, int engine) {
+    ere_testing_force_engine(engine);
+    time_calls(state, family, no_match_text(family, static_cast<int>(state.range(0))),
+               [](ERE *ere, const char *text, int) {
+                   int start = 0, length = 0;
+                   return ere_match_fwd(ere, 0, text, 0, &start, &length, nullptr);
+               });
+    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
 }
 
 void bm_bwd_shortest(benchmark::State &state, const FAMILY &family) {
-    int size = static_cast<int>(state.range(0));
-    std::string text = no_match_text(family, size);
-    int error = 0;
-    ERE *ere = ere_compile(family.pattern, 0, &error);
-    for (auto _ : state) {
-        int start = 0, length = 0;
-        benchmark::DoNotOptimize(
-            ere_match_bwd(ere, ERE_SHORTEST, text.c_str(), size, &start, &length, nullptr));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
-    ere_discard(ere);
+    time_calls(state, family, no_match_text(family, static_cast<int>(state.range(0))),
+               [](ERE *ere, const char *text, int size) {
+                   int start = 0, length = 0;
+                   return ere_match_bwd(ere, ERE_SHORTEST, text, size, &start, &length, nullptr);
+               });
 }
 
 void bm_record(benchmark::State &state, const FAMILY &family) {
-    int size = static_cast<int>(state.range(0));
-    std::string text = matching_text(family, size);
-    int error = 0;
-    ERE *ere = ere_compile(family.pattern, 0, &error);
-    for (auto _ : state) {
-        int start = 0, length = 0;
-        ERE_SUBS subs;
-        benchmark::DoNotOptimize(ere_match_fwd(ere, 0, text.c_str(), 0, &start, &length, &subs));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
-    ere_discard(ere);
+    time_calls(state, family, matching_text(family, static_cast<int>(state.range(0))),
+               [](ERE *ere, const char *text, int) {
+                   int start = 0, length = 0;
+                   ERE_SUBS subs;
+                   return ere_match_fwd(ere, 0, text, 0, &start, &length, &subs);
+               });
 }
 
 bool register_all() {
