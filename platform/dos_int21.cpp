@@ -23,7 +23,7 @@ unsigned char default_dta[128];
 void *current_dta = default_dta;
 std::vector<std::string> directories;
 long find_first_calls = 0;
-std::string last_spec;
+std::string last_search_pattern;
 std::uint16_t last_attributes = 0;
 bool fail_armed = false;
 std::uint8_t fail_function = 0;
@@ -90,10 +90,10 @@ std::uint16_t find_from(SEARCH_STATE state)
     return DOS_ERROR_NO_MORE_FILES;
 }
 
-std::uint16_t find_first(const char *spec, std::uint16_t attributes)
+std::uint16_t find_first(const char *search_pattern, std::uint16_t attributes)
 {
     std::string host_dir, pattern;
-    host_split_spec(spec, host_dir, pattern);
+    host_split_search_pattern(search_pattern, host_dir, pattern);
     SEARCH_STATE state{0, {}, static_cast<std::uint8_t>(attributes), 0};
     while (state.slot < directories.size() && directories[state.slot] != host_dir)
         ++state.slot;
@@ -119,7 +119,7 @@ void dos_int21(DOS_REGS *regs)
     std::uint16_t error = 0;
     if (function == DOS_FIND_FIRST) {
         ++find_first_calls;
-        last_spec = static_cast<const char *>(regs->ds_dx);
+        last_search_pattern = static_cast<const char *>(regs->ds_dx);
         last_attributes = regs->cx;
     }
     if (fail_armed && function == fail_function) {
@@ -151,9 +151,9 @@ long dos_testing_find_first_calls(void)
     return find_first_calls;
 }
 
-const char *dos_testing_last_spec(void)
+const char *dos_testing_last_search_pattern(void)
 {
-    return last_spec.c_str();
+    return last_search_pattern.c_str();
 }
 
 std::uint16_t dos_testing_last_attributes(void)

@@ -30,7 +30,7 @@
 struct DOS_REGS {
     std::uint16_t ax;  // in: AH = function; out: the error code when carry is set
     std::uint16_t cx;  // in: attributes (4Eh)
-    const void *ds_dx; // in: the search specification (4Eh), the new transfer area (1Ah)
+    const void *ds_dx; // in: the search pattern (4Eh), the new transfer area (1Ah)
     void *es_bx;       // out: the transfer area in force (2Fh)
     int carry;         // out: 1 on failure
 };
@@ -76,9 +76,9 @@ void dos_int21(DOS_REGS *regs);
 
 // The next call of the given function fails with the given error code.
 void dos_testing_fail_int21(DOS_FUNCTION function, std::uint16_t error);
-// Calls of find-first so far, the search specification and attributes of the last one.
+// Calls of find-first so far, the search pattern and attributes of the last one.
 long dos_testing_find_first_calls(void);
-const char *dos_testing_last_spec(void);
+const char *dos_testing_last_search_pattern(void);
 std::uint16_t dos_testing_last_attributes(void);
 
 #endif // DOS_INT21_H

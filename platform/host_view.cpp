@@ -163,9 +163,9 @@ std::string host_path(const char *platform_path)
     return out;
 }
 
-void host_split_spec(const char *spec, std::string &host_dir, std::string &pattern)
+void host_split_search_pattern(const char *search_pattern, std::string &host_dir, std::string &pattern)
 {
-    std::string text = spec;
+    std::string text = search_pattern;
     if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':')
         text.erase(0, 2);
     const std::size_t last = text.find_last_of("\\/");

@@ -12,7 +12,7 @@
 // Listings come sorted by host name (strcmp), "." and ".." first in every directory
 // but the root, so tests see a fixed order.
 //
-// Exports: host_path, host_split_spec, host_list, host_wildcard_match,
+// Exports: host_path, host_split_search_pattern, host_list, host_wildcard_match,
 // host_dos_match, HOST_ENTRY, HOST_VIEW, HOST_ATTR_*.
 // Tested through the rovel backend tests and platform_standins_test.cpp.
 #ifndef HOST_VIEW_H
@@ -46,9 +46,9 @@ struct HOST_ENTRY {
 // The host path that a platform path names.
 std::string host_path(const char *platform_path);
 
-// Splits a search specification ("dir\*.*") into the host directory it searches
+// Splits a search pattern ("dir\*.*") into the host directory it searches
 // and its last component, the wildcard pattern.
-void host_split_spec(const char *spec, std::string &host_dir, std::string &pattern);
+void host_split_search_pattern(const char *search_pattern, std::string &host_dir, std::string &pattern);
 
 // Lists host_dir in the given view. Returns 0, or the errno of the failure
 // (ENOENT, ENOTDIR, EACCES, ...).

@@ -22,7 +22,7 @@ struct OS2_SEARCH {
 
 std::vector<std::unique_ptr<OS2_SEARCH>> searches;
 long find_first_calls = 0;
-std::string last_spec;
+std::string last_search_pattern;
 OS2_WORD last_attributes = 0;
 bool fail_armed[2] = {false, false};
 APIRET fail_result[2] = {0, 0};
@@ -80,11 +80,11 @@ APIRET result_of_errno(int error)
 
 } // namespace
 
-APIRET DosFindFirst(const char *spec, HDIR *hdir, OS2_WORD attributes, void *find_buf, OS2_WORD buf_size,
+APIRET DosFindFirst(const char *search_pattern, HDIR *hdir, OS2_WORD attributes, void *find_buf, OS2_WORD buf_size,
                     OS2_WORD *search_count, ULONG level)
 {
     ++find_first_calls;
-    last_spec = spec;
+    last_search_pattern = search_pattern;
     last_attributes = attributes;
     APIRET result = NO_ERROR;
     if (take_failure(OS2_FIND_FIRST, result)) {
@@ -97,7 +97,7 @@ APIRET DosFindFirst(const char *spec, HDIR *hdir, OS2_WORD attributes, void *fin
         return ERROR_INVALID_PARAMETER;
     *search_count = 0;
     std::string host_dir, pattern;
-    host_split_spec(spec, host_dir, pattern);
+    host_split_search_pattern(search_pattern, host_dir, pattern);
     std::vector<HOST_ENTRY> listing;
     if (const int error = host_list(host_dir, HOST_VIEW_LONG, listing))
         return result_of_errno(error);
@@ -169,9 +169,9 @@ long os2_testing_open_searches(void)
     return open;
 }
 
-const char *os2_testing_last_spec(void)
+const char *os2_testing_last_search_pattern(void)
 {
-    return last_spec.c_str();
+    return last_search_pattern.c_str();
 }
 
 OS2_WORD os2_testing_last_attributes(void)

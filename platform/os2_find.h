@@ -90,7 +90,7 @@ struct FILEFINDBUF { // FILEFINDBUF3, 285 bytes
 #endif
 #pragma pack(pop)
 
-APIRET DosFindFirst(const char *spec, HDIR *hdir, OS2_WORD attributes, void *find_buf, OS2_WORD buf_size,
+APIRET DosFindFirst(const char *search_pattern, HDIR *hdir, OS2_WORD attributes, void *find_buf, OS2_WORD buf_size,
                     OS2_WORD *search_count, ULONG level);
 APIRET DosFindNext(HDIR hdir, void *find_buf, OS2_WORD buf_size, OS2_WORD *search_count);
 APIRET DosFindClose(HDIR hdir);
@@ -101,11 +101,11 @@ enum OS2_FIND_CALL { OS2_FIND_FIRST, OS2_FIND_NEXT };
 
 // The next call of the given kind returns the given result.
 void os2_testing_fail_find(OS2_FIND_CALL call, APIRET result);
-// Calls of DosFindFirst so far, searches open now, the search specification and the
+// Calls of DosFindFirst so far, searches open now, the search pattern and the
 // attributes of the last DosFindFirst.
 long os2_testing_find_first_calls(void);
 long os2_testing_open_searches(void);
-const char *os2_testing_last_spec(void);
+const char *os2_testing_last_search_pattern(void);
 OS2_WORD os2_testing_last_attributes(void);
 
 #endif // OS2_FIND_H

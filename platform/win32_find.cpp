@@ -23,7 +23,7 @@ DWORD last_error = 0;
 std::set<WIN32_SEARCH *> open_searches;
 long find_first_calls = 0;
 long find_close_calls = 0;
-std::string last_spec;
+std::string last_search_pattern;
 bool fail_armed[2] = {false, false};
 DWORD fail_error[2] = {0, 0};
 
@@ -69,14 +69,14 @@ void SetLastError(DWORD error)
     last_error = error;
 }
 
-HANDLE FindFirstFileA(const char *spec, WIN32_FIND_DATAA *find_data)
+HANDLE FindFirstFileA(const char *search_pattern, WIN32_FIND_DATAA *find_data)
 {
     ++find_first_calls;
-    last_spec = spec;
+    last_search_pattern = search_pattern;
     if (take_failure(WIN32_FIND_FIRST))
         return INVALID_HANDLE_VALUE;
     std::string host_dir, pattern;
-    host_split_spec(spec, host_dir, pattern);
+    host_split_search_pattern(search_pattern, host_dir, pattern);
     std::vector<HOST_ENTRY> listing;
     if (const int error = host_list(host_dir, HOST_VIEW_LONG, listing)) {
         last_error = error_of_errno(error);
@@ -146,7 +146,7 @@ long win32_testing_open_searches(void)
     return static_cast<long>(open_searches.size());
 }
 
-const char *win32_testing_last_spec(void)
+const char *win32_testing_last_search_pattern(void)
 {
-    return last_spec.c_str();
+    return last_search_pattern.c_str();
 }

@@ -48,7 +48,7 @@ struct WIN32_FIND_DATAA {
     char cAlternateFileName[14];
 };
 
-HANDLE FindFirstFileA(const char *spec, WIN32_FIND_DATAA *find_data);
+HANDLE FindFirstFileA(const char *search_pattern, WIN32_FIND_DATAA *find_data);
 BOOL FindNextFileA(HANDLE find_handle, WIN32_FIND_DATAA *find_data);
 BOOL FindClose(HANDLE find_handle);
 
@@ -64,6 +64,6 @@ void win32_testing_fail_find(WIN32_FIND_CALL call, DWORD error);
 long win32_testing_find_first_calls(void);
 long win32_testing_find_close_calls(void);
 long win32_testing_open_searches(void);
-const char *win32_testing_last_spec(void);
+const char *win32_testing_last_search_pattern(void);
 
 #endif // WIN32_FIND_H

@@ -42,9 +42,9 @@ constexpr ROVEL_FIND_ERROR<std::uint16_t> find_errors[] = {
     {DOS_ERROR_PATH_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
 };
 
-// Runs find-first (spec given) or find-next (spec null) with find as the transfer
+// Runs find-first (search_pattern given) or find-next (search_pattern null) with find as the transfer
 // area, restoring the transfer area in force. Returns 0 or the DOS error code.
-std::uint16_t find_in(DOS_FIND *find, const char *spec)
+std::uint16_t find_in(DOS_FIND *find, const char *search_pattern)
 {
     DOS_REGS regs{};
     regs.ax = DOS_GET_DTA << 8;
@@ -57,9 +57,9 @@ std::uint16_t find_in(DOS_FIND *find, const char *spec)
     dos_int21(&regs);
 
     regs = DOS_REGS{};
-    regs.ax = static_cast<std::uint16_t>((spec != nullptr ? DOS_FIND_FIRST : DOS_FIND_NEXT) << 8);
+    regs.ax = static_cast<std::uint16_t>((search_pattern != nullptr ? DOS_FIND_FIRST : DOS_FIND_NEXT) << 8);
     regs.cx = SEARCH_ATTRIBUTES;
-    regs.ds_dx = spec;
+    regs.ds_dx = search_pattern;
     dos_int21(&regs);
     const std::uint16_t error = regs.carry ? regs.ax : 0;
 
@@ -78,9 +78,9 @@ ROVEL *rovel_open(const char *path, int *error)
     ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 1, PATH_MAX_LENGTH, &length, error);
     if (rovel == nullptr)
         return nullptr;
-    char spec[PATH_MAX_LENGTH + sizeof "\\*.*"];
-    rovel_build_search_spec(path, length, "*.*", spec);
-    const std::uint16_t find_error = find_in(&rovel->find, spec);
+    char search_pattern[PATH_MAX_LENGTH + sizeof "\\*.*"];
+    rovel_build_search_pattern(path, length, "*.*", search_pattern);
+    const std::uint16_t find_error = find_in(&rovel->find, search_pattern);
     const bool found = find_error == 0;
     return rovel_end_listing(rovel, found, found ? ROVEL_OK : rovel_code_of_find_error(find_errors, find_error),
                              error);

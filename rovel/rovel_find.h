@@ -1,6 +1,6 @@
 // rovel_find.h: what the find-first backends (rovel_win32.cpp, rovel_os2.cpp,
 // rovel_dos.cpp) share: the start and the end of rovel_open, the lookup in a
-// backend's failure table, and the search specification of Win32 and DOS.
+// backend's failure table, and the search pattern of Win32 and DOS.
 // Internal to rovel. Each build links one backend, so each LISTING type below is the
 // ROVEL record of that one backend.
 // Invariant: a listing whose find-first found nothing is open with exhausted set,
@@ -68,19 +68,19 @@ LISTING *rovel_end_listing(LISTING *listing, bool found, int code, int *error)
     return nullptr;
 }
 
-// Writes into spec the search specification of the directory that path (length
+// Writes into search_pattern the search pattern of the directory that path (length
 // bytes) names: a trailing "/" or backslash becomes a backslash and the wildcard,
 // so there is one separator whichever the path ended in; a drive alone ("C:") gets
 // the wildcard right after the colon, which searches that drive's current
-// directory; any other path gets a backslash and the wildcard. spec must hold
+// directory; any other path gets a backslash and the wildcard. search_pattern must hold
 // length + 2 + strlen(wildcard) bytes.
-inline void rovel_build_search_spec(const char *path, std::size_t length, const char *wildcard, char *spec)
+inline void rovel_build_search_pattern(const char *path, std::size_t length, const char *wildcard, char *search_pattern)
 {
     const bool trailing_separator = length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
     const bool drive = length == 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
     const std::size_t kept = trailing_separator ? length - 1 : length;
-    std::memcpy(spec, path, kept);
-    char *end = spec + kept;
+    std::memcpy(search_pattern, path, kept);
+    char *end = search_pattern + kept;
     if (!drive)
         *end++ = '\\';
     std::strcpy(end, wildcard);

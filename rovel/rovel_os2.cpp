@@ -59,12 +59,12 @@ ROVEL *rovel_open(const char *path, int *error)
     ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 0, PATH_MAX_LENGTH, &length, error);
     if (rovel == nullptr)
         return nullptr;
-    char spec[PATH_MAX_LENGTH + sizeof "\\*"];
-    std::memcpy(spec, path, length);
-    std::strcpy(spec + length, "\\*");
+    char search_pattern[PATH_MAX_LENGTH + sizeof "\\*"];
+    std::memcpy(search_pattern, path, length);
+    std::strcpy(search_pattern + length, "\\*");
     rovel->hdir = HDIR_CREATE;
     rovel->search_count = 1;
-    const APIRET result = DosFindFirst(spec, &rovel->hdir, SEARCH_ATTRIBUTES, rovel->find_buf, FIND_BUF_SIZE,
+    const APIRET result = DosFindFirst(search_pattern, &rovel->hdir, SEARCH_ATTRIBUTES, rovel->find_buf, FIND_BUF_SIZE,
                                        &rovel->search_count, SEARCH_LEVEL);
     const bool found = result == NO_ERROR;
     return rovel_end_listing(rovel, found, found ? ROVEL_OK : rovel_code_of_find_error(find_errors, result), error);

@@ -40,9 +40,9 @@ ROVEL *rovel_open(const char *path, int *error)
     ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 1, PATH_MAX_LENGTH, &length, error);
     if (rovel == nullptr)
         return nullptr;
-    char spec[PATH_MAX_LENGTH + sizeof "\\*"];
-    rovel_build_search_spec(path, length, "*", spec);
-    rovel->find_handle = FindFirstFileA(spec, &rovel->find_data);
+    char search_pattern[PATH_MAX_LENGTH + sizeof "\\*"];
+    rovel_build_search_pattern(path, length, "*", search_pattern);
+    rovel->find_handle = FindFirstFileA(search_pattern, &rovel->find_data);
     const bool found = rovel->find_handle != INVALID_HANDLE_VALUE;
     // The reason of a failure is read at once, before any other call can change it.
     const int code = found ? ROVEL_OK : rovel_code_of_find_error(find_errors, GetLastError());

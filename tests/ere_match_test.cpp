@@ -93,7 +93,7 @@ bool run_operation(ERE *ere, const OPERATION_CASE &row, int *start, int *length,
     return false;
 }
 
-TEST(EreMatch, OperationsFindTheSpecifiedMatch) {
+TEST(EreMatch, OperationsFindTheDefinedMatch) {
     for (const OPERATION_CASE &row : operation_cases) {
         SCOPED_TRACE(std::string(operation_name(row.op)) + " '" + row.pattern + "' text '" +
                      row.text + "' flags " + std::to_string(row.flags) + " arg " +

@@ -100,7 +100,7 @@ const WALK_CASE walk_cases[] = {
     {"\\y\\y", "a", 0, 0, 0, ""},
 };
 
-TEST(EreWalk, PicksTheSpecifiedMatchAndRecord) {
+TEST(EreWalk, PicksTheLongestMatchAndItsRecord) {
     for (const WALK_CASE &row : walk_cases) {
         SCOPED_TRACE(std::string("pattern '") + row.pattern + "' text '" + row.text +
                      "' flags " + std::to_string(row.flags));

@@ -1,6 +1,6 @@
 // rovel_dos_test.cpp: the DOS rovel backend (rovel_dos.cpp), linked with the int
 // 21h stand-in (platform/dos_int21.h). Built twice: rovel_dos32_test and
-// rovel_dos16_test (DOS16). Covers the search specification, path lengths,
+// rovel_dos16_test (DOS16). Covers the search pattern, path lengths,
 // attributes, 8.3 names, the failure table, the kept first entry, empty listings,
 // and the disk transfer area: saved, set and restored around every find call, so
 // that paused listings keep their place.
@@ -68,7 +68,7 @@ TEST_F(RovelDos, ListsWithTheWildcardSearchBuiltFromThePath)
 {
     struct ROW {
         std::string path;
-        std::string spec; // what find-first is given
+        std::string search_pattern; // what find-first is given
         NAMES names;
     };
     const std::string dos_root = backslashed(root);
@@ -85,7 +85,7 @@ TEST_F(RovelDos, ListsWithTheWildcardSearchBuiltFromThePath)
         int error = -1;
         EXPECT_EQ(rovel_names(row.path, &error), row.names);
         EXPECT_EQ(error, row.names.empty() ? 3 : 0);
-        EXPECT_EQ(dos_testing_last_spec(), row.spec);
+        EXPECT_EQ(dos_testing_last_search_pattern(), row.search_pattern);
         EXPECT_EQ(dos_testing_last_attributes(), 0x16);
     }
 }
@@ -97,14 +97,14 @@ TEST_F(RovelDos, DriveAloneAndSingleBackslash)
     ASSERT_EQ(chdir(root.c_str()), 0);
     int error = -1;
     const NAMES names = rovel_names("C:", &error);
-    EXPECT_EQ(dos_testing_last_spec(), std::string("C:*.*"));
+    EXPECT_EQ(dos_testing_last_search_pattern(), std::string("C:*.*"));
     ASSERT_EQ(chdir(saved), 0);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(names, top_names);
 
     EXPECT_EQ(rovel_names("\\", &error).size(), host_names("/").size());
     EXPECT_EQ(error, 0);
-    EXPECT_EQ(dos_testing_last_spec(), std::string("\\*.*"));
+    EXPECT_EQ(dos_testing_last_search_pattern(), std::string("\\*.*"));
 }
 
 TEST_F(RovelDos, PathLengthsOutsideOneTo78AreNotFoundWithoutASearch)

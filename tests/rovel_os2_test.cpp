@@ -1,7 +1,7 @@
 // rovel_os2_test.cpp: the OS/2 rovel backend (rovel_os2.cpp), linked with the OS/2
 // file search stand-in (platform/os2_find.h). Built twice: rovel_os2_test for the
 // 32-bit interface and rovel_os2_16_test (OS2_16) for the 16-bit one. Covers the
-// search specification, path lengths, attributes, the failure table, the kept first
+// search pattern, path lengths, attributes, the failure table, the kept first
 // entry, empty listings, 255-character names and DosFindClose.
 // The stand-in lists "." and ".." in every directory but the root, so the lists
 // below keep them: that shows the first entry comes out exactly once.
@@ -57,7 +57,7 @@ TEST_F(RovelOs2, AppendsTheWildcardToEveryPath)
 {
     struct ROW {
         std::string path;
-        std::string spec; // what DosFindFirst is given
+        std::string search_pattern; // what DosFindFirst is given
         NAMES names;
     };
     const std::string os2_root = backslashed(root);
@@ -76,7 +76,7 @@ TEST_F(RovelOs2, AppendsTheWildcardToEveryPath)
         int error = -1;
         EXPECT_EQ(rovel_names(row.path, &error), row.names);
         EXPECT_EQ(error, 0);
-        EXPECT_EQ(os2_testing_last_spec(), row.spec);
+        EXPECT_EQ(os2_testing_last_search_pattern(), row.search_pattern);
         EXPECT_EQ(os2_testing_last_attributes(), expected_attributes);
     }
 }

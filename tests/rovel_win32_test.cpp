@@ -1,5 +1,5 @@
 // rovel_win32_test.cpp: the Win32 rovel backend (rovel_win32.cpp), linked with the
-// Win32 file search stand-in (platform/win32_find.h): search specifications, path
+// Win32 file search stand-in (platform/win32_find.h): search patterns, path
 // lengths, the failure table, the kept first entry, empty listings, FindClose.
 // The stand-in lists "." and ".." in every directory but the root, so the lists
 // below keep them: that shows the first entry comes out exactly once.
@@ -48,7 +48,7 @@ TEST_F(RovelWin32, ListsWithTheWildcardSearchBuiltFromThePath)
 {
     struct ROW {
         std::string path;
-        std::string spec; // what FindFirstFileA is given
+        std::string search_pattern; // what FindFirstFileA is given
         NAMES names;
     };
     const std::string win_root = backslashed(root);
@@ -65,7 +65,7 @@ TEST_F(RovelWin32, ListsWithTheWildcardSearchBuiltFromThePath)
         int error = -1;
         EXPECT_EQ(rovel_names(row.path, &error), row.names);
         EXPECT_EQ(error, 0);
-        EXPECT_EQ(win32_testing_last_spec(), row.spec);
+        EXPECT_EQ(win32_testing_last_search_pattern(), row.search_pattern);
     }
 }
 
@@ -76,7 +76,7 @@ TEST_F(RovelWin32, DriveAloneListsItsCurrentDirectory)
     ASSERT_EQ(chdir(root.c_str()), 0);
     int error = -1;
     const NAMES names = rovel_names("C:", &error);
-    EXPECT_STREQ(win32_testing_last_spec(), "C:*");
+    EXPECT_STREQ(win32_testing_last_search_pattern(), "C:*");
     ASSERT_EQ(chdir(saved), 0);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(names, top_names);
@@ -87,7 +87,7 @@ TEST_F(RovelWin32, SingleBackslashListsTheRoot)
     int error = -1;
     EXPECT_EQ(rovel_names("\\", &error), host_names("/"));
     EXPECT_EQ(error, 0);
-    EXPECT_STREQ(win32_testing_last_spec(), "\\*");
+    EXPECT_STREQ(win32_testing_last_search_pattern(), "\\*");
 }
 
 TEST_F(RovelWin32, PathLengthsOutsideOneTo260AreNotFoundWithoutASearch)
