@@ -112,8 +112,8 @@ bool register_all() {
                                                   int(ERE_TESTING_ENGINE_ANY));
         auto *walk = benchmark::RegisterBenchmark(("walk/" + name).c_str(), bm_match, family,
                                                   int(ERE_TESTING_ENGINE_WALK));
-        auto *bwd = benchmark::RegisterBenchmark(("bwd_shortest/" + name).c_str(),
-                                                 bm_bwd_shortest, family);
+        auto *bwd =
+            benchmark::RegisterBenchmark(("bwd_shortest/" + name).c_str(), bm_bwd_shortest, family);
         for (int size : {16, 500, 8192}) {
             fast->Arg(size);
             bwd->Arg(size);
@@ -121,7 +121,8 @@ bool register_all() {
         walk->Arg(16);
         if (!family.walk_is_exponential) walk->Arg(500);
         if (family.walk_is_exponential) {
-            auto *record = benchmark::RegisterBenchmark(("record/" + name).c_str(), bm_record, family);
+            auto *record =
+                benchmark::RegisterBenchmark(("record/" + name).c_str(), bm_record, family);
             for (int size : {16, 500, 8192}) record->Arg(size);
         }
     }
@@ -130,6 +131,6 @@ bool register_all() {
 
 const bool registered = register_all();
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

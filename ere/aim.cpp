@@ -63,7 +63,7 @@ unsigned next_generation(WALK_AIM *aim) {
     return aim->generation;
 }
 
-}  // namespace
+}   // namespace
 
 bool aim_prepare(WALK_AIM *aim, FSM *fsm, int flags, const char *text, int start, int target) {
     aim->fsm = fsm;

@@ -12,7 +12,7 @@ namespace {
 // tests run one compile at a time; the command never sets them.
 long allocations_made = 0;
 long allocation_to_fail = -1;
-}  // namespace
+}   // namespace
 
 void *ere_malloc(size_t size) {
     long number = allocations_made++;

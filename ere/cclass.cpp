@@ -35,9 +35,9 @@ struct POSIX_CCLASS {
 
 // Row order fixes the token of each name (CCLASS_NAMED_BASE + row).
 constexpr POSIX_CCLASS posix_cclass[CCLASS_N_NAMED] = {
-    {"alnum", 5, my_isalnum}, {"alpha", 5, my_isalpha}, {"blank", 5, my_isblank},
-    {"cntrl", 5, my_iscntrl}, {"digit", 5, my_isdigit}, {"lower", 5, my_islower},
-    {"print", 5, my_isprint}, {"punct", 5, my_ispunct}, {"space", 5, my_isspace},
+    {"alnum", 5, my_isalnum}, {"alpha", 5, my_isalpha},   {"blank", 5, my_isblank},
+    {"cntrl", 5, my_iscntrl}, {"digit", 5, my_isdigit},   {"lower", 5, my_islower},
+    {"print", 5, my_isprint}, {"punct", 5, my_ispunct},   {"space", 5, my_isspace},
     {"upper", 5, my_isupper}, {"xdigit", 6, my_isxdigit},
 };
 
@@ -59,7 +59,7 @@ int range_end_byte(int token) {
     return -1;
 }
 
-}  // namespace
+}   // namespace
 
 int find_posix(const char *p) {
     if (p[1] == '.') return CCLASS_COLLATING;
@@ -68,7 +68,8 @@ int find_posix(const char *p) {
     for (int row = 0; row < CCLASS_N_NAMED; row++) {
         const POSIX_CCLASS &c = posix_cclass[row];
         const char *after = p + 2 + c.length;
-        if (std::strncmp(p + 2, c.name, size_t(c.length)) == 0 && after[0] == ':' && after[1] == ']')
+        if (std::strncmp(p + 2, c.name, size_t(c.length)) == 0 && after[0] == ':' &&
+            after[1] == ']')
             return CCLASS_NAMED_BASE + row;
     }
     return CCLASS_BAD_POSIX;
@@ -146,7 +147,8 @@ unsigned char *compile_cclass(const char *p, const char **end, int flags, int *e
                 previous = -1;
                 continue;
             }
-            for (int v = previous; v <= last; v++) add_member(set, v, flags);   // none when backwards
+            for (int v = previous; v <= last; v++)
+                add_member(set, v, flags);   // none when backwards
             previous = last;
         } else {
             int b = t == CCLASS_CARET ? '^' : t;   // "^" after the first place is literal

@@ -7,8 +7,8 @@
 // into the tree, so the tree is freed first and together with the automaton.
 // Tested by ere_compile_test.cpp and ere_alloc_failure_test.cpp.
 #include "ere_internal.h"
-#include "tokens.h"
 #include "fast.h"
+#include "tokens.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int build_automaton(ERE *ere, int *error) {
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 ERE *ere_compile(const char *pattern, int flags, int *error) {
     *error = ERE_OK;

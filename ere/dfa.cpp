@@ -21,7 +21,7 @@
 
 namespace {
 
-int testing_max_states = 0;          // 0: the default capacity
+int testing_max_states = 0;   // 0: the default capacity
 constexpr int DFA_DEFAULT_STATES = 4096;
 constexpr int DFA_CACHE_BYTES = 2 << 20;   // transition tables of one pattern
 constexpr int DFA_POOL_NODES = 1 << 16;
@@ -115,9 +115,9 @@ struct SCAN {
     int g;
     bool unanchored;
     int mode;
-    int state;            // DFA state, or -1 while simulating
-    int ctx;              // simulation: context of the byte already read
-    int *set;             // simulation: current set (set_a or set_b)
+    int state;   // DFA state, or -1 while simulating
+    int ctx;     // simulation: context of the byte already read
+    int *set;    // simulation: current set (set_a or set_b)
     int n;
     int flushes;
 };
@@ -188,9 +188,9 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         }
         int n_out = 0;
         int s = scan.state;
-        bool accepted = compute_step(fast, scan.g, scan.unanchored, dfa.ctx[s],
-                                     dfa.pool + dfa.set_begin[s], dfa.set_len[s], c,
-                                     fast->set_b, &n_out);
+        bool accepted =
+            compute_step(fast, scan.g, scan.unanchored, dfa.ctx[s], dfa.pool + dfa.set_begin[s],
+                         dfa.set_len[s], c, fast->set_b, &n_out);
         int flushes = scan.flushes;
         scan_enter(scan, next_ctx, fast->set_b, n_out);
         // Record the transition only when its source survived (no flush happened).
@@ -203,8 +203,8 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
     }
     int *out = scan.set == fast->set_a ? fast->set_b : fast->set_a;
     int n_out = 0;
-    bool accepted = compute_step(fast, scan.g, scan.unanchored, scan.ctx, scan.set, scan.n, c,
-                                 out, &n_out);
+    bool accepted =
+        compute_step(fast, scan.g, scan.unanchored, scan.ctx, scan.set, scan.n, c, out, &n_out);
     scan.set = out;
     scan.n = n_out;
     scan.ctx = next_ctx;
@@ -212,15 +212,14 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
     return accepted;
 }
 
-}  // namespace
+}   // namespace
 
 bool fast_dfa_init(FAST_ENGINE *fast, int max_states) {
     FAST_DFA &dfa = fast->dfa;
     dfa.stride = fast->n_classes + 1;
     if (max_states <= 0) max_states = testing_max_states;
     if (max_states <= 0)
-        max_states = std::min(DFA_DEFAULT_STATES,
-                              std::max(16, DFA_CACHE_BYTES / (dfa.stride * 4)));
+        max_states = std::min(DFA_DEFAULT_STATES, std::max(16, DFA_CACHE_BYTES / (dfa.stride * 4)));
     dfa.max_states = max_states;
     dfa.hash_size = 1;
     while (dfa.hash_size < 2 * max_states) dfa.hash_size *= 2;
@@ -250,9 +249,7 @@ bool fast_dfa_init(FAST_ENGINE *fast, int max_states) {
     return true;
 }
 
-void fast_dfa_free(FAST_DFA *dfa) {
-    ere_free(dfa->trans);
-}
+void fast_dfa_free(FAST_DFA *dfa) { ere_free(dfa->trans); }
 
 namespace {
 
@@ -268,14 +265,14 @@ int resume_before(const FAST_ENGINE *fast, const unsigned char *text, int p, int
 // later, and cannot run across a break byte, so it starts after the last break byte
 // before q. Returns that start (p when there is no such byte) or FAST_SCAN_NONE when no
 // literal follows. *literal caches q, which later jumps before q reuse with *resume.
-int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int limit,
-                int *literal, int *resume) {
+int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int limit, int *literal,
+                int *resume) {
     if (*literal < p) {
         // Called a few times per line: one required byte is looked for without the detour.
         int q = FAST_SCAN_NONE;
         if (fast->n_literals == 1 && fast->literals[0].len == 1) {
-            const void *at = std::memchr(text + p, fast->literals[0].bytes[0],
-                                         static_cast<size_t>(limit - p));
+            const void *at =
+                std::memchr(text + p, fast->literals[0].bytes[0], static_cast<size_t>(limit - p));
             if (at) q = static_cast<int>(static_cast<const unsigned char *>(at) - (text + p));
         } else {
             q = fast_literal_first(fast, text + p, limit - p);
@@ -294,8 +291,8 @@ int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int l
 // scan of a pattern with required literals starts, and goes on from each state with no
 // node in flight, at the place jump_target gives.
 // known_literal: where the first required literal at or after from starts, or -1.
-int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
-                 int from, int limit, bool want_last, int known_literal) {
+int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text, int from,
+                 int limit, bool want_last, int known_literal) {
     bool jumps = unanchored && fast->n_literals > 0;
     int literal = -1, resume = -1;
     if (jumps && known_literal >= from) {
@@ -358,22 +355,22 @@ int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char 
     }
 }
 
-}  // namespace
+}   // namespace
 
 int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                       int from, int limit, bool want_last) {
     return scan_forward(fast, g, unanchored, text, from, limit, want_last, -1);
 }
 
-int fast_scan_from_literal(FAST_ENGINE *fast, const unsigned char *text, int limit,
-                           int literal) {
+int fast_scan_from_literal(FAST_ENGINE *fast, const unsigned char *text, int limit, int literal) {
     return scan_forward(fast, FAST_FWD, true, text, 0, limit, false, literal);
 }
 
 int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
                        int from, int lo, int max_p) {
     SCAN scan;
-    scan_begin(scan, fast, g, unanchored, fast_context_of_class(fast, fast->byte_class[text[from]]), 0);
+    scan_begin(scan, fast, g, unanchored, fast_context_of_class(fast, fast->byte_class[text[from]]),
+               0);
     const unsigned char *classes = fast->byte_class;
     const int32_t *trans = fast->dfa.trans;
     long stride = fast->dfa.stride;

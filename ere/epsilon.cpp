@@ -23,7 +23,8 @@ namespace {
 constexpr long EPSILON_MAX_VISITS = 1L << 24;
 
 void clear_on_path(FSM *nfa) {
-    for (STATE i = 0; i < nfa->n_states; i++) nfa->state_flags[i] &= static_cast<unsigned char>(~STATE_ON_PATH);
+    for (STATE i = 0; i < nfa->n_states; i++)
+        nfa->state_flags[i] &= static_cast<unsigned char>(~STATE_ON_PATH);
 }
 
 // 1 when epsilon steps from s reach a state marked STATE_FINISH. Whether they do
@@ -34,7 +35,8 @@ int is_finish_reachable(FSM *nfa, STATE s) {
     if (nfa->state_flags[s] & STATE_FINISH) return 1;
     nfa->state_flags[s] |= STATE_ON_PATH;
     for (int e = nfa->first_edge[s]; e >= 0; e = nfa->edges[e].next)
-        if (nfa->edges[e].kind == EDGE_EPSILON && is_finish_reachable(nfa, nfa->edges[e].to)) return 1;
+        if (nfa->edges[e].kind == EDGE_EPSILON && is_finish_reachable(nfa, nfa->edges[e].to))
+            return 1;
     return 0;
 }
 
@@ -72,7 +74,8 @@ void determine_reachable(STATE start, const FSM *nfa, FSM *out) {
     out->state_flags[start] |= STATE_REACHABLE;
     for (STATE i = 0; i < nfa->n_states; i++)
         for (int e = nfa->first_edge[i]; e >= 0; e = nfa->edges[e].next)
-            if (nfa->edges[e].kind != EDGE_EPSILON) out->state_flags[nfa->edges[e].to] |= STATE_REACHABLE;
+            if (nfa->edges[e].kind != EDGE_EPSILON)
+                out->state_flags[nfa->edges[e].to] |= STATE_REACHABLE;
 }
 
 // A refusal for want of room shows again, and fails, in follow_epsilons.
@@ -87,11 +90,13 @@ void copy_non_epsilons(const FSM *nfa, FSM *out) {
 int follow_epsilons(FSM *nfa, FSM *out) {
     long visits_left = EPSILON_MAX_VISITS;
     for (STATE i = 0; i < nfa->n_states; i++)
-        if ((out->state_flags[i] & STATE_REACHABLE) && !copy_edges_reachable(nfa, out, i, i, &visits_left)) return 0;
+        if ((out->state_flags[i] & STATE_REACHABLE) &&
+            !copy_edges_reachable(nfa, out, i, i, &visits_left))
+            return 0;
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out) {
     out->n_states = nfa->n_states;

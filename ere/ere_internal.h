@@ -21,32 +21,32 @@
 
 enum ERE_ERROR_CODE {
     ERE_OK = 0,
-    ERE_ERR_NOMEM = 1,                 // "out of memory"
-    ERE_ERR_UNFINISHED_SUB = 2,        // "unfinished sub-expression"
-    ERE_ERR_RANGE_START = 3,           // "unexpected range specifier '-'"
-    ERE_ERR_RANGE_END = 4,             // "unfinished range specification"
-    ERE_ERR_UNFINISHED_CCLASS = 5,     // "unfinished character class"
-    ERE_ERR_BRACKET = 6,               // "unexpected ']'"
-    ERE_ERR_PAREN = 7,                 // "unexpected ')'"
-    ERE_ERR_QUERY = 8,                 // "unexpected '?'"
-    ERE_ERR_PLUS = 9,                  // "unexpected '+'"
-    ERE_ERR_STAR = 10,                 // "unexpected '*'"
-    ERE_ERR_BRACE_OPEN = 11,           // "unexpected '{'"
-    ERE_ERR_BRACE_CLOSE = 12,          // "unexpected '}'"
-    ERE_ERR_REPEAT_MIN = 13,           // "bad minimum in counted repetition"
-    ERE_ERR_REPEAT_MAX = 14,           // "bad maximum in counted repetition"
-    ERE_ERR_REPEAT_UNFINISHED = 15,    // "unfinished counted repetition"
-    ERE_ERR_REPEAT_BAD = 16,           // "bad counted repetition"
-    ERE_ERR_TOO_MANY_SUBS = 17,        // "too many sub-expressions"
-    ERE_ERR_TOO_COMPLEX = 18,          // "too complex"
-    ERE_ERR_COLLATING = 19,            // "POSIX collating symbols not supported"
-    ERE_ERR_EQUIVALENCE = 20,          // "POSIX equivalence classes not supported"
-    ERE_ERR_POSIX_CLASS = 21,          // "bad POSIX character class"
-    ERE_ERR_SUBS_BACKSLASH = 22,       // "bad '\\' in substitution string"
-    ERE_ERR_SUBS_BACKREF = 23,         // "bad backreference in substitution string"
-    ERE_ERR_SUBS_TOO_LONG = 24,        // "substituted string is too long"
-    ERE_ERR_EBCDIC = 25,               // "bad EBCDIC character class range" (never reported)
-    ERE_N_ERRORS                       // size of the message table
+    ERE_ERR_NOMEM = 1,                // "out of memory"
+    ERE_ERR_UNFINISHED_SUB = 2,       // "unfinished sub-expression"
+    ERE_ERR_RANGE_START = 3,          // "unexpected range specifier '-'"
+    ERE_ERR_RANGE_END = 4,            // "unfinished range specification"
+    ERE_ERR_UNFINISHED_CCLASS = 5,    // "unfinished character class"
+    ERE_ERR_BRACKET = 6,              // "unexpected ']'"
+    ERE_ERR_PAREN = 7,                // "unexpected ')'"
+    ERE_ERR_QUERY = 8,                // "unexpected '?'"
+    ERE_ERR_PLUS = 9,                 // "unexpected '+'"
+    ERE_ERR_STAR = 10,                // "unexpected '*'"
+    ERE_ERR_BRACE_OPEN = 11,          // "unexpected '{'"
+    ERE_ERR_BRACE_CLOSE = 12,         // "unexpected '}'"
+    ERE_ERR_REPEAT_MIN = 13,          // "bad minimum in counted repetition"
+    ERE_ERR_REPEAT_MAX = 14,          // "bad maximum in counted repetition"
+    ERE_ERR_REPEAT_UNFINISHED = 15,   // "unfinished counted repetition"
+    ERE_ERR_REPEAT_BAD = 16,          // "bad counted repetition"
+    ERE_ERR_TOO_MANY_SUBS = 17,       // "too many sub-expressions"
+    ERE_ERR_TOO_COMPLEX = 18,         // "too complex"
+    ERE_ERR_COLLATING = 19,           // "POSIX collating symbols not supported"
+    ERE_ERR_EQUIVALENCE = 20,         // "POSIX equivalence classes not supported"
+    ERE_ERR_POSIX_CLASS = 21,         // "bad POSIX character class"
+    ERE_ERR_SUBS_BACKSLASH = 22,      // "bad '\\' in substitution string"
+    ERE_ERR_SUBS_BACKREF = 23,        // "bad backreference in substitution string"
+    ERE_ERR_SUBS_TOO_LONG = 24,       // "substituted string is too long"
+    ERE_ERR_EBCDIC = 25,              // "bad EBCDIC character class range" (never reported)
+    ERE_N_ERRORS                      // size of the message table
 };
 
 // ---- Allocation (alloc.cpp) ------------------------------------------------------
@@ -65,32 +65,32 @@ long ere_testing_allocation_count(void);
 // ---- Parse tree (parse.cpp, tree.cpp) ----------------------------------------------
 
 enum MATCH_KIND : unsigned char {
-    MATCH_EMPTY = 0,          // nothing; only null_match has this kind
-    MATCH_CHARACTER = 1,      // a literal byte: ch
-    MATCH_NCHARACTER = 2,     // "~c", any byte but ch
-    MATCH_STRING = 3,         // a run of literal bytes: str (counted string)
-    MATCH_CCLASS = 4,         // "[...]": set (32 bytes)
-    MATCH_WORD = 5,           // "\w"
-    MATCH_NWORD = 6,          // "\W"
-    MATCH_DIGIT = 7,          // "\d"
-    MATCH_NDIGIT = 8,         // "\D"
-    MATCH_SPACE = 9,          // "\s"
-    MATCH_NSPACE = 10,        // "\S"
-    MATCH_DOT = 11,           // "."
-    MATCH_QUERY = 12,         // child "?"
-    MATCH_PLUS = 13,          // child "+"
-    MATCH_STAR = 14,          // child "*"
-    MATCH_REPEAT = 15,        // body "{min,max}", max -1 for no maximum
-    MATCH_OR = 16,            // left "|" right
-    MATCH_CAT = 17,           // left right
-    MATCH_SUB = 18,           // "(" child ")"
-    MATCH_START = 19,         // "^"
-    MATCH_END = 20,           // "$"
-    MATCH_WORD_START = 21,    // "\<"
-    MATCH_WORD_END = 22,      // "\>"
-    MATCH_NBOUNDARY = 23,     // "\B"
-    MATCH_BOUNDARY = 24,      // "\y"
-    MATCH_BACK = 25,          // "\1".."\9": index 0..8
+    MATCH_EMPTY = 0,         // nothing; only null_match has this kind
+    MATCH_CHARACTER = 1,     // a literal byte: ch
+    MATCH_NCHARACTER = 2,    // "~c", any byte but ch
+    MATCH_STRING = 3,        // a run of literal bytes: str (counted string)
+    MATCH_CCLASS = 4,        // "[...]": set (32 bytes)
+    MATCH_WORD = 5,          // "\w"
+    MATCH_NWORD = 6,         // "\W"
+    MATCH_DIGIT = 7,         // "\d"
+    MATCH_NDIGIT = 8,        // "\D"
+    MATCH_SPACE = 9,         // "\s"
+    MATCH_NSPACE = 10,       // "\S"
+    MATCH_DOT = 11,          // "."
+    MATCH_QUERY = 12,        // child "?"
+    MATCH_PLUS = 13,         // child "+"
+    MATCH_STAR = 14,         // child "*"
+    MATCH_REPEAT = 15,       // body "{min,max}", max -1 for no maximum
+    MATCH_OR = 16,           // left "|" right
+    MATCH_CAT = 17,          // left right
+    MATCH_SUB = 18,          // "(" child ")"
+    MATCH_START = 19,        // "^"
+    MATCH_END = 20,          // "$"
+    MATCH_WORD_START = 21,   // "\<"
+    MATCH_WORD_END = 22,     // "\>"
+    MATCH_NBOUNDARY = 23,    // "\B"
+    MATCH_BOUNDARY = 24,     // "\y"
+    MATCH_BACK = 25,         // "\1".."\9": index 0..8
     MATCH_N_KINDS
 };
 
@@ -100,20 +100,20 @@ constexpr int ERE_MAX_STRING = 254;
 
 struct MATCH {
     MATCH_KIND kind;
-    union {                    // first operand, by kind
-        int ch;                // MATCH_CHARACTER, MATCH_NCHARACTER: the byte 0..255
-        unsigned char *str;    // MATCH_STRING: owned counted string
-        unsigned char *set;    // MATCH_CCLASS: owned 32-byte set
-        MATCH *child;          // MATCH_QUERY, MATCH_PLUS, MATCH_STAR, MATCH_SUB
-        MATCH *left;           // MATCH_OR, MATCH_CAT
-        int min;               // MATCH_REPEAT
-        int index;             // MATCH_BACK
+    union {                   // first operand, by kind
+        int ch;               // MATCH_CHARACTER, MATCH_NCHARACTER: the byte 0..255
+        unsigned char *str;   // MATCH_STRING: owned counted string
+        unsigned char *set;   // MATCH_CCLASS: owned 32-byte set
+        MATCH *child;         // MATCH_QUERY, MATCH_PLUS, MATCH_STAR, MATCH_SUB
+        MATCH *left;          // MATCH_OR, MATCH_CAT
+        int min;              // MATCH_REPEAT
+        int index;            // MATCH_BACK
     };
-    union {                    // second operand, by kind
-        MATCH *right;          // MATCH_OR, MATCH_CAT
-        int max;               // MATCH_REPEAT: -1 for no maximum
+    union {             // second operand, by kind
+        MATCH *right;   // MATCH_OR, MATCH_CAT
+        int max;        // MATCH_REPEAT: -1 for no maximum
     };
-    MATCH *body;               // MATCH_REPEAT only
+    MATCH *body;   // MATCH_REPEAT only
 };
 
 extern MATCH null_match;
@@ -128,22 +128,22 @@ constexpr int FSM_MAX_STATES = 500;
 constexpr int FSM_MAX_EDGES = 1500;
 #endif
 
-typedef int STATE;            // 0 .. FSM_MAX_STATES-1; -1 is no state
+typedef int STATE;   // 0 .. FSM_MAX_STATES-1; -1 is no state
 
 enum EDGE_KIND : unsigned char {
-    EDGE_CHARACTER = 0,       // ch; consumes 1
-    EDGE_NCHARACTER = 1,      // ch; consumes 1
-    EDGE_STRING = 2,          // str; consumes its length
-    EDGE_DOT = 3,             // consumes 1
-    EDGE_CCLASS = 4,          // set; consumes 1
-    EDGE_WORD = 5,            // consumes 1
-    EDGE_NWORD = 6,           // consumes 1
-    EDGE_DIGIT = 7,           // consumes 1
-    EDGE_NDIGIT = 8,          // consumes 1
-    EDGE_SPACE = 9,           // consumes 1
-    EDGE_NSPACE = 10,         // consumes 1
-    EDGE_EPSILON = 11,        // consumes 0; never in an epsilon-free automaton
-    EDGE_START = 12,          // zero-width (gated), as are all kinds up to EDGE_BACK
+    EDGE_CHARACTER = 0,    // ch; consumes 1
+    EDGE_NCHARACTER = 1,   // ch; consumes 1
+    EDGE_STRING = 2,       // str; consumes its length
+    EDGE_DOT = 3,          // consumes 1
+    EDGE_CCLASS = 4,       // set; consumes 1
+    EDGE_WORD = 5,         // consumes 1
+    EDGE_NWORD = 6,        // consumes 1
+    EDGE_DIGIT = 7,        // consumes 1
+    EDGE_NDIGIT = 8,       // consumes 1
+    EDGE_SPACE = 9,        // consumes 1
+    EDGE_NSPACE = 10,      // consumes 1
+    EDGE_EPSILON = 11,     // consumes 0; never in an epsilon-free automaton
+    EDGE_START = 12,       // zero-width (gated), as are all kinds up to EDGE_BACK
     EDGE_END = 13,
     EDGE_WORD_START = 14,
     EDGE_WORD_END = 15,
@@ -151,21 +151,21 @@ enum EDGE_KIND : unsigned char {
     EDGE_BOUNDARY = 17,
     EDGE_SUB_START = 18,
     EDGE_SUB_END = 19,
-    EDGE_BACK = 20,           // index; consumes the length of the referenced text
+    EDGE_BACK = 20,   // index; consumes the length of the referenced text
     EDGE_N_KINDS
 };
 
 struct EDGE {
     EDGE_KIND kind;
-    union {                          // payload, by kind
-        unsigned char ch;            // EDGE_CHARACTER, EDGE_NCHARACTER
-        const unsigned char *str;    // EDGE_STRING: points into the parse tree
-        const unsigned char *set;    // EDGE_CCLASS: points into the parse tree
-        int index;                   // EDGE_BACK: 0-based sub-expression number
+    union {                         // payload, by kind
+        unsigned char ch;           // EDGE_CHARACTER, EDGE_NCHARACTER
+        const unsigned char *str;   // EDGE_STRING: points into the parse tree
+        const unsigned char *set;   // EDGE_CCLASS: points into the parse tree
+        int index;                  // EDGE_BACK: 0-based sub-expression number
     };
-    const char *gate;                // kinds 12..20 during a walk; null otherwise
+    const char *gate;   // kinds 12..20 during a walk; null otherwise
     STATE to;
-    int next;                        // slot of the next edge of the same source, -1 at end
+    int next;   // slot of the next edge of the same source, -1 at end
 };
 
 enum STATE_FLAG : unsigned char {
@@ -175,23 +175,23 @@ enum STATE_FLAG : unsigned char {
 };
 
 struct FSM {
-    int n_states;                                  // states 0 .. n_states-1 handed out
-    int first_edge[FSM_MAX_STATES];                // slot of the first edge, -1 if none
-    unsigned char state_flags[FSM_MAX_STATES];     // STATE_FLAG bits
-    int n_edges;                                   // edge requests so far (slots used)
-    EDGE edges[FSM_MAX_EDGES];                     // a slot is written only when stored
+    int n_states;                                // states 0 .. n_states-1 handed out
+    int first_edge[FSM_MAX_STATES];              // slot of the first edge, -1 if none
+    unsigned char state_flags[FSM_MAX_STATES];   // STATE_FLAG bits
+    int n_edges;                                 // edge requests so far (slots used)
+    EDGE edges[FSM_MAX_EDGES];                   // a slot is written only when stored
 };
 
 // ---- The compiled pattern ------------------------------------------------------------
 
-struct FAST_ENGINE;            // the linear-time engine's data (fast engine files)
+struct FAST_ENGINE;   // the linear-time engine's data (fast engine files)
 
 struct ERE {
-    MATCH *tree;               // owned parse tree; the automaton's edges point into it
-    int min_len;               // no match spans fewer bytes
-    FSM *fsm;                  // owned epsilon-free automaton
-    STATE start;               // its start state
-    FAST_ENGINE *fast;         // owned; null when the pattern is matched by the walk only
+    MATCH *tree;         // owned parse tree; the automaton's edges point into it
+    int min_len;         // no match spans fewer bytes
+    FSM *fsm;            // owned epsilon-free automaton
+    STATE start;         // its start state
+    FAST_ENGINE *fast;   // owned; null when the pattern is matched by the walk only
 };
 
 // ---- Lexer (lex.cpp) -----------------------------------------------------------------
@@ -257,8 +257,8 @@ int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 // The end of the longest (or, with ERE_SHORTEST, shortest) match that starts at
 // text + start and ends at or before text + end; null when there is none. subs, when
 // not null, receives the chosen path's record on a match only.
-const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end,
-                      STATE start_state, ERE_SUBS *subs);
+const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end, STATE start_state,
+                      ERE_SUBS *subs);
 
 // The record match_fsm(fsm, flags, text, start, end, start_state, subs) leaves, given the
 // end it returns, text + target (target <= end): the same walk aimed at that end, which
@@ -277,15 +277,15 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos);
 struct WALK_AIM {
     FSM *fsm;
     int flags;
-    const char *text;                  // as the walk's
-    const char *origin;                // the walk's start: row 0 of live
-    const char *target;                // the end the walk is aimed at
-    size_t row_bytes;                  // one row of bits per position, a bit per state
-    unsigned char *live;               // heap block: rows origin .. target
-    int edge_from[FSM_MAX_EDGES];      // source state of each zero-width slot
-    int into_first[FSM_MAX_STATES];    // zero-width slots by the state they lead to
+    const char *text;                 // as the walk's
+    const char *origin;               // the walk's start: row 0 of live
+    const char *target;               // the end the walk is aimed at
+    size_t row_bytes;                 // one row of bits per position, a bit per state
+    unsigned char *live;              // heap block: rows origin .. target
+    int edge_from[FSM_MAX_EDGES];     // source state of each zero-width slot
+    int into_first[FSM_MAX_STATES];   // zero-width slots by the state they lead to
     int into_next[FSM_MAX_EDGES];
-    unsigned mark[FSM_MAX_STATES];     // search scratch
+    unsigned mark[FSM_MAX_STATES];   // search scratch
     unsigned generation;
     STATE stack[FSM_MAX_STATES];
 };
@@ -302,10 +302,9 @@ bool aim_reaches(WALK_AIM *aim, STATE state, const char *pos);
 
 // Byte classes of the walk's tests, in the "C" locale (bytes 128..255 in none).
 inline bool ere_is_word(unsigned c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '_';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 inline bool ere_is_digit(unsigned c) { return c >= '0' && c <= '9'; }
 inline bool ere_is_space(unsigned c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-#endif  // ERE_INTERNAL_H
+#endif   // ERE_INTERNAL_H

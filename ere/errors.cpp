@@ -41,7 +41,7 @@ constexpr std::array<const char *, ERE_N_ERRORS> messages = {
 // For codes no operation reports: safe to print, unlike a null pointer.
 constexpr const char *unknown_error = "unknown error";
 
-}  // namespace
+}   // namespace
 
 const char *ere_error(int error) {
     if (error < 0 || error >= ERE_N_ERRORS) return unknown_error;

@@ -39,9 +39,11 @@ FAST_ENGINE *engine_of(ERE *ere) {
 int forward_graph(int flags) { return flags & ERE_STOP_AT_FINISH ? FAST_FWD_STOP : FAST_FWD; }
 int reverse_graph(int flags) { return flags & ERE_STOP_AT_FINISH ? FAST_REV_STOP : FAST_REV; }
 
-const unsigned char *bytes(const char *text) { return reinterpret_cast<const unsigned char *>(text); }
+const unsigned char *bytes(const char *text) {
+    return reinterpret_cast<const unsigned char *>(text);
+}
 
-}  // namespace
+}   // namespace
 
 bool fast_match(ERE *ere, int flags, const char *text, int start, int *length) {
     FAST_ENGINE *fast = engine_of(ere);
@@ -64,8 +66,8 @@ bool fast_match_fwd(ERE *ere, int flags, const char *text, int start, int *match
     int last_start = limit - ere->min_len;
     if (last_start < start || fast_literal_absent(fast, bytes(text) + start, limit - start))
         return true;
-    int first = fast_scan_backward(fast, reverse_graph(flags), true, bytes(text), limit, start,
-                                   last_start);
+    int first =
+        fast_scan_backward(fast, reverse_graph(flags), true, bytes(text), limit, start, last_start);
     if (first == FAST_SCAN_NONE) return true;
     int end = fast_scan_forward(fast, forward_graph(flags), false, bytes(text), first, limit,
                                 !(flags & ERE_SHORTEST));
@@ -85,8 +87,8 @@ bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *matc
     if (!(flags & ERE_SHORTEST)) {
         int end = fast_scan_forward(fast, forward_graph(flags), true, bytes(text), 0, length, true);
         if (end == FAST_SCAN_NONE) return true;
-        int first = fast_scan_backward(fast, reverse_graph(flags), false, bytes(text), end, 0,
-                                       last_start);
+        int first =
+            fast_scan_backward(fast, reverse_graph(flags), false, bytes(text), end, 0, last_start);
         *match_start = first;
         *match_length = end - first;
         *found = 1;
@@ -94,7 +96,8 @@ bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *matc
     }
     // Ties go to the later start, as the walk's replacement rule (end >= best) has it.
     int end;
-    int first = fast_scan_nearest(fast, reverse_graph(flags), bytes(text), length, last_start, &end);
+    int first =
+        fast_scan_nearest(fast, reverse_graph(flags), bytes(text), length, last_start, &end);
     if (first == FAST_SCAN_NONE) return true;
     *match_start = first;
     *match_length = end - first;
@@ -110,7 +113,8 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
     }
     // The scan looks for the required literals itself (fast_scan_forward).
     if (length - ere->min_len < start) return 0;
-    return fast_scan_forward(fast, FAST_FWD, true, bytes(text), start, length, false) != FAST_SCAN_NONE;
+    return fast_scan_forward(fast, FAST_FWD, true, bytes(text), start, length, false) !=
+           FAST_SCAN_NONE;
 }
 
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {

@@ -32,7 +32,8 @@
 struct FAST_LAYOUT {
     unsigned char *base;
     size_t used;
-    template <class T> T *take(size_t count) {
+    template <class T>
+    T *take(size_t count) {
         T *array = base ? reinterpret_cast<T *>(base + used) : nullptr;
         used += (sizeof(T) * count + 15) & ~size_t{15};
         return array;
@@ -42,7 +43,8 @@ struct FAST_LAYOUT {
 // Runs lay_out(FAST_LAYOUT &) once to measure, takes the block from the heap and runs it
 // again to hand the arrays out. Returns the block (its first array), null when the heap
 // refuses.
-template <class LAY_OUT> unsigned char *fast_lay_out_block(LAY_OUT lay_out) {
+template <class LAY_OUT>
+unsigned char *fast_lay_out_block(LAY_OUT lay_out) {
     FAST_LAYOUT layout{nullptr, 0};
     lay_out(layout);
     layout.base = static_cast<unsigned char *>(ere_malloc(layout.used));
@@ -55,10 +57,10 @@ template <class LAY_OUT> unsigned char *fast_lay_out_block(LAY_OUT lay_out) {
 // ---- Graphs (fast_graph.cpp) -------------------------------------------------------
 
 enum FAST_GRAPH_ID : unsigned char {
-    FAST_FWD = 0,         // forward, every path goes on past finish states
-    FAST_FWD_STOP = 1,    // forward, finish states have no edges out
-    FAST_REV = 2,         // FAST_FWD reversed: from finish states back to the start
-    FAST_REV_STOP = 3,    // FAST_FWD_STOP reversed
+    FAST_FWD = 0,        // forward, every path goes on past finish states
+    FAST_FWD_STOP = 1,   // forward, finish states have no edges out
+    FAST_REV = 2,        // FAST_FWD reversed: from finish states back to the start
+    FAST_REV_STOP = 3,   // FAST_FWD_STOP reversed
     FAST_N_GRAPHS
 };
 
@@ -66,29 +68,31 @@ enum FAST_GRAPH_ID : unsigned char {
 // byte, or another byte.
 enum FAST_CONTEXT : unsigned char { FAST_CTX_EDGE = 0, FAST_CTX_WORD = 1, FAST_CTX_OTHER = 2 };
 
-struct FAST_STEP {        // a consuming edge: one byte of a class in the set `set`
+struct FAST_STEP {   // a consuming edge: one byte of a class in the set `set`
     int to;
-    int set;              // index into FAST_ENGINE::sets
+    int set;   // index into FAST_ENGINE::sets
 };
 
-struct FAST_ZERO {        // a zero-width edge
+struct FAST_ZERO {   // a zero-width edge
     int to;
-    EDGE_KIND kind;       // EDGE_START .. EDGE_SUB_END
+    EDGE_KIND kind;   // EDGE_START .. EDGE_SUB_END
 };
 
-struct FAST_GRAPH {        // one heap block, which step_begin owns
-    int *step_begin;      // n_nodes + 1 offsets into steps
+struct FAST_GRAPH {    // one heap block, which step_begin owns
+    int *step_begin;   // n_nodes + 1 offsets into steps
     FAST_STEP *steps;
-    int *zero_begin;      // n_nodes + 1 offsets into zeros
+    int *zero_begin;   // n_nodes + 1 offsets into zeros
     FAST_ZERO *zeros;
-    unsigned char *accept;  // per node: reaching it here completes a match
-    int *inject;          // the nodes a scan starts from (and, unanchored, adds at every position)
+    unsigned char *accept;   // per node: reaching it here completes a match
+    int *inject;   // the nodes a scan starts from (and, unanchored, adds at every position)
     int n_inject;
 };
 
 constexpr int FAST_MAX_CLASSES = 256;
 
-struct FAST_CLASS_SET { uint64_t bits[FAST_MAX_CLASSES / 64]; };
+struct FAST_CLASS_SET {
+    uint64_t bits[FAST_MAX_CLASSES / 64];
+};
 
 inline bool fast_set_has(const FAST_CLASS_SET &set, int c) {
     return (set.bits[c >> 6] >> (c & 63)) & 1u;
@@ -114,21 +118,22 @@ constexpr int32_t FAST_TRANS_DEAD = 2;     // the next state has no node in flig
                                            // one may jump to where a required literal lets a
                                            // match start (only flagged when there are literals)
 
-struct FAST_DFA {          // one heap block, which trans owns
-    int max_states;       // capacity of the cache
+struct FAST_DFA {     // one heap block, which trans owns
+    int max_states;   // capacity of the cache
     int n_states;
-    int stride;           // classes + 1: the last column is the virtual byte before text[0]
-    int32_t *trans;       // max_states * stride: -1 unknown, else (next * stride) << 2 | FAST_TRANS_ bits
-    int *set_begin;       // per state: offset of its node set in pool
+    int stride;   // classes + 1: the last column is the virtual byte before text[0]
+    int32_t
+        *trans;   // max_states * stride: -1 unknown, else (next * stride) << 2 | FAST_TRANS_ bits
+    int *set_begin;   // per state: offset of its node set in pool
     int *set_len;
-    unsigned char *mode;  // per state: graph * 2 + unanchored
-    unsigned char *ctx;   // per state: FAST_CONTEXT of the byte already read
-    unsigned char *dead;  // per state: FAST_TRANS_DEAD applies to the transitions into it
+    unsigned char *mode;         // per state: graph * 2 + unanchored
+    unsigned char *ctx;          // per state: FAST_CONTEXT of the byte already read
+    unsigned char *dead;         // per state: FAST_TRANS_DEAD applies to the transitions into it
     unsigned char breaks[256];   // the byte is in no step of FAST_FWD: no match runs across it
     int *pool;
     int pool_max, pool_used;
     int initial[FAST_N_GRAPHS * 2][3];   // by mode and context: the scans' first state, or -1
-    int *hash_head;       // hash_size buckets of state chains
+    int *hash_head;                      // hash_size buckets of state chains
     int *hash_next;
     int hash_size;
 };
@@ -136,8 +141,8 @@ struct FAST_DFA {          // one heap block, which trans owns
 // ---- The engine ------------------------------------------------------------------------
 
 struct FAST_ENGINE {
-    int n_nodes;                       // graph nodes: automaton states, then string steps
-    int start_node;                    // the automaton's start state
+    int n_nodes;      // graph nodes: automaton states, then string steps
+    int start_node;   // the automaton's start state
     int n_classes;
     unsigned char byte_class[256];
     unsigned char class_word[FAST_MAX_CLASSES];   // the class's bytes are word bytes
@@ -150,10 +155,10 @@ struct FAST_ENGINE {
     unsigned *mark;
     unsigned generation;
     int *stack, *set_a, *set_b, *set_c;
-    int *end_a, *end_b, *end_c;        // the nearest-end scan's label of each set member
+    int *end_a, *end_b, *end_c;   // the nearest-end scan's label of each set member
     // required literals (prefilter.cpp): every match contains one of them
     FAST_LITERAL *literals;
-    int n_literals;                    // 0: nothing is required
+    int n_literals;   // 0: nothing is required
 };
 
 constexpr int FAST_SCAN_NONE = -1;   // a scan found no position
@@ -206,8 +211,7 @@ int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned 
 // fast_scan_forward(fast, FAST_FWD, true, text, 0, limit, false) when the first place
 // where a required literal starts is known to be `literal` (0 <= literal < limit): the
 // scan begins there without looking for it.
-int fast_scan_from_literal(FAST_ENGINE *fast, const unsigned char *text, int limit,
-                           int literal);
+int fast_scan_from_literal(FAST_ENGINE *fast, const unsigned char *text, int limit, int literal);
 // Backward scan of a reversed graph g from position `from` down to `lo`: returns the
 // smallest position p with lo <= p <= max_p at which a match of the forward pattern
 // starts that ends at `from` (anchored) or anywhere in [p, from] (unanchored).
@@ -248,4 +252,4 @@ int ere_testing_engine(void);
 // The minimum (1) makes nearly every scan fall back to the set simulation.
 void ere_testing_dfa_cache(int max_states);
 
-#endif  // ERE_FAST_H
+#endif   // ERE_FAST_H

@@ -13,7 +13,9 @@
 namespace {
 
 // A byte set while building: bit b is byte b.
-struct BYTE_SET { uint64_t bits[4]; };
+struct BYTE_SET {
+    uint64_t bits[4];
+};
 
 bool byte_set_has(const BYTE_SET &set, unsigned b) { return (set.bits[b >> 6] >> (b & 63)) & 1u; }
 void byte_set_add(BYTE_SET &set, unsigned b) { set.bits[b >> 6] |= uint64_t{1} << (b & 63); }
@@ -21,7 +23,7 @@ void byte_set_add(BYTE_SET &set, unsigned b) { set.bits[b >> 6] |= uint64_t{1} <
 // One edge of the forward byte graph before it is sorted into the four graphs.
 struct RAW_EDGE {
     int from, to;
-    int set;               // byte set index for a consuming edge, -1 for a zero-width one
+    int set;   // byte set index for a consuming edge, -1 for a zero-width one
     EDGE_KIND kind;
 };
 
@@ -53,7 +55,7 @@ struct BUILD {
     int n_sets, max_sets;
     RAW_EDGE *edges;
     int n_edges, max_edges;
-    int single[256];       // index of the set {b}, -1 until made
+    int single[256];   // index of the set {b}, -1 until made
 };
 
 int intern_set(BUILD &build, const BYTE_SET &set) {
@@ -161,11 +163,9 @@ bool make_graph(FAST_ENGINE *fast, const BUILD &build, const unsigned char *fini
     return true;
 }
 
-void free_graph(FAST_GRAPH &graph) {
-    ere_free(graph.step_begin);
-}
+void free_graph(FAST_GRAPH &graph) { ere_free(graph.step_begin); }
 
-}  // namespace
+}   // namespace
 
 FAST_ENGINE *fast_build(const ERE *ere, int *error) {
     const FSM *fsm = ere->fsm;
@@ -211,15 +211,16 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
                         from = to;
                     }
                 } else if (edge.kind < EDGE_EPSILON) {
-                    add_raw(build, s, edge.to, intern_set(build, byte_set_of_edge(edge)), edge.kind);
+                    add_raw(build, s, edge.to, intern_set(build, byte_set_of_edge(edge)),
+                            edge.kind);
                 } else {
                     add_raw(build, s, edge.to, -1, edge.kind);
                 }
             }
         make_classes(fast, build);
         fast->n_sets = build.n_sets;
-        fast->sets = static_cast<FAST_CLASS_SET *>(
-            ere_malloc(sizeof(FAST_CLASS_SET) * (build.n_sets + 1)));
+        fast->sets =
+            static_cast<FAST_CLASS_SET *>(ere_malloc(sizeof(FAST_CLASS_SET) * (build.n_sets + 1)));
         ok = fast->sets != nullptr;
     }
     if (ok) {

@@ -57,7 +57,7 @@ bool same_edge(const EDGE &a, const EDGE &b) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 int malloc_edge(STATE from, const EDGE *proto, FSM *fsm) {
     int slot = fsm->n_edges++;
@@ -117,14 +117,30 @@ int add_edge_to_fsm_back(STATE from, STATE to, FSM *fsm, int index) {
     return malloc_edge(from, &edge, fsm);
 }
 
-int add_edge_to_fsm_dot(STATE from, STATE to, FSM *fsm) { return add_edge_to_fsm_plain(EDGE_DOT, from, to, fsm); }
-int add_edge_to_fsm_word(STATE from, STATE to, FSM *fsm) { return add_edge_to_fsm_plain(EDGE_WORD, from, to, fsm); }
-int add_edge_to_fsm_nword(STATE from, STATE to, FSM *fsm) { return add_edge_to_fsm_plain(EDGE_NWORD, from, to, fsm); }
-int add_edge_to_fsm_digit(STATE from, STATE to, FSM *fsm) { return add_edge_to_fsm_plain(EDGE_DIGIT, from, to, fsm); }
-int add_edge_to_fsm_ndigit(STATE from, STATE to, FSM *fsm) { return add_edge_to_fsm_plain(EDGE_NDIGIT, from, to, fsm); }
-int add_edge_to_fsm_space(STATE from, STATE to, FSM *fsm) { return add_edge_to_fsm_plain(EDGE_SPACE, from, to, fsm); }
-int add_edge_to_fsm_nspace(STATE from, STATE to, FSM *fsm) { return add_edge_to_fsm_plain(EDGE_NSPACE, from, to, fsm); }
-int add_edge_to_fsm_epsilon(STATE from, STATE to, FSM *fsm) { return add_edge_to_fsm_plain(EDGE_EPSILON, from, to, fsm); }
+int add_edge_to_fsm_dot(STATE from, STATE to, FSM *fsm) {
+    return add_edge_to_fsm_plain(EDGE_DOT, from, to, fsm);
+}
+int add_edge_to_fsm_word(STATE from, STATE to, FSM *fsm) {
+    return add_edge_to_fsm_plain(EDGE_WORD, from, to, fsm);
+}
+int add_edge_to_fsm_nword(STATE from, STATE to, FSM *fsm) {
+    return add_edge_to_fsm_plain(EDGE_NWORD, from, to, fsm);
+}
+int add_edge_to_fsm_digit(STATE from, STATE to, FSM *fsm) {
+    return add_edge_to_fsm_plain(EDGE_DIGIT, from, to, fsm);
+}
+int add_edge_to_fsm_ndigit(STATE from, STATE to, FSM *fsm) {
+    return add_edge_to_fsm_plain(EDGE_NDIGIT, from, to, fsm);
+}
+int add_edge_to_fsm_space(STATE from, STATE to, FSM *fsm) {
+    return add_edge_to_fsm_plain(EDGE_SPACE, from, to, fsm);
+}
+int add_edge_to_fsm_nspace(STATE from, STATE to, FSM *fsm) {
+    return add_edge_to_fsm_plain(EDGE_NSPACE, from, to, fsm);
+}
+int add_edge_to_fsm_epsilon(STATE from, STATE to, FSM *fsm) {
+    return add_edge_to_fsm_plain(EDGE_EPSILON, from, to, fsm);
+}
 
 // kind: one of the special kinds EDGE_START .. EDGE_SUB_END.
 int add_edge_to_fsm_special(STATE from, STATE to, FSM *fsm, int kind) {
@@ -171,18 +187,21 @@ int build_repeat(const MATCH *node, FSM *fsm, STATE *start, STATE *finish) {
     if (!new_pair(fsm, &s, &f)) return 0;
     STATE cur = s;
     for (int i = 0; i < node->min; i++) {
-        if (!make_fsm_from_match(node->body, fsm, &cs, &cf) || !add_edge_to_fsm_epsilon(cur, cs, fsm)) return 0;
+        if (!make_fsm_from_match(node->body, fsm, &cs, &cf) ||
+            !add_edge_to_fsm_epsilon(cur, cs, fsm))
+            return 0;
         cur = cf;
     }
     if (!add_edge_to_fsm_epsilon(cur, f, fsm)) return 0;
     if (node->max == -1) {
-        if (!make_fsm_from_match(node->body, fsm, &cs, &cf) || !add_edge_to_fsm_epsilon(cur, cs, fsm) ||
-            !add_edge_to_fsm_epsilon(cf, f, fsm) || !add_edge_to_fsm_epsilon(cf, cs, fsm))
+        if (!make_fsm_from_match(node->body, fsm, &cs, &cf) ||
+            !add_edge_to_fsm_epsilon(cur, cs, fsm) || !add_edge_to_fsm_epsilon(cf, f, fsm) ||
+            !add_edge_to_fsm_epsilon(cf, cs, fsm))
             return 0;
     } else {
         for (int i = node->min; i < node->max; i++) {
-            if (!make_fsm_from_match(node->body, fsm, &cs, &cf) || !add_edge_to_fsm_epsilon(cur, cs, fsm) ||
-                !add_edge_to_fsm_epsilon(cf, f, fsm))
+            if (!make_fsm_from_match(node->body, fsm, &cs, &cf) ||
+                !add_edge_to_fsm_epsilon(cur, cs, fsm) || !add_edge_to_fsm_epsilon(cf, f, fsm))
                 return 0;
             cur = cf;
         }
@@ -192,7 +211,7 @@ int build_repeat(const MATCH *node, FSM *fsm, STATE *start, STATE *finish) {
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 int make_fsm_from_match(const MATCH *node, FSM *fsm, STATE *start, STATE *finish) {
     STATE s, f, cs, cf, ls, lf, rs, rf;
@@ -204,28 +223,33 @@ int make_fsm_from_match(const MATCH *node, FSM *fsm, STATE *start, STATE *finish
             return 0;
         break;
     case MATCH_PLUS:
-        if (!make_fsm_from_match(node->child, fsm, &s, &f) || !add_edge_to_fsm_epsilon(f, s, fsm)) return 0;
+        if (!make_fsm_from_match(node->child, fsm, &s, &f) || !add_edge_to_fsm_epsilon(f, s, fsm))
+            return 0;
         break;
     case MATCH_STAR:
         if (!make_fsm_from_match(node->child, fsm, &cs, &cf)) return 0;
         s = f = malloc_state(fsm);   // one state is both entry and exit
-        if (s < 0 || !add_edge_to_fsm_epsilon(s, cs, fsm) || !add_edge_to_fsm_epsilon(cf, s, fsm)) return 0;
+        if (s < 0 || !add_edge_to_fsm_epsilon(s, cs, fsm) || !add_edge_to_fsm_epsilon(cf, s, fsm))
+            return 0;
         break;
     case MATCH_REPEAT: return build_repeat(node, fsm, start, finish);
     case MATCH_OR:
-        if (!make_fsm_from_match(node->left, fsm, &ls, &lf) || !make_fsm_from_match(node->right, fsm, &rs, &rf) ||
-            !new_pair(fsm, &s, &f) || !add_edge_to_fsm_epsilon(s, ls, fsm) || !add_edge_to_fsm_epsilon(s, rs, fsm) ||
+        if (!make_fsm_from_match(node->left, fsm, &ls, &lf) ||
+            !make_fsm_from_match(node->right, fsm, &rs, &rf) || !new_pair(fsm, &s, &f) ||
+            !add_edge_to_fsm_epsilon(s, ls, fsm) || !add_edge_to_fsm_epsilon(s, rs, fsm) ||
             !add_edge_to_fsm_epsilon(lf, f, fsm) || !add_edge_to_fsm_epsilon(rf, f, fsm))
             return 0;
         break;
     case MATCH_CAT:
-        if (!make_fsm_from_match(node->left, fsm, &s, &lf) || !make_fsm_from_match(node->right, fsm, &rs, &f) ||
+        if (!make_fsm_from_match(node->left, fsm, &s, &lf) ||
+            !make_fsm_from_match(node->right, fsm, &rs, &f) ||
             !add_edge_to_fsm_epsilon(lf, rs, fsm))
             return 0;
         break;
     case MATCH_SUB:
         if (!make_fsm_from_match(node->child, fsm, &cs, &cf) || !new_pair(fsm, &s, &f) ||
-            !add_edge_to_fsm_special(s, cs, fsm, EDGE_SUB_START) || !add_edge_to_fsm_special(cf, f, fsm, EDGE_SUB_END))
+            !add_edge_to_fsm_special(s, cs, fsm, EDGE_SUB_START) ||
+            !add_edge_to_fsm_special(cf, f, fsm, EDGE_SUB_END))
             return 0;
         break;
     default:

@@ -65,7 +65,7 @@ bool is_hex(unsigned c) { return c != 0 && std::strchr("0123456789abcdefABCDEF",
 // everywhere else, so the "~" stands alone and is the literal byte "~".
 bool tilde_before_trailing_backslash(const char *p) { return p[1] == '\\' && p[2] == 0; }
 
-}  // namespace
+}   // namespace
 
 int val_of_hex(int c) {
     if (c >= '0' && c <= '9') return c - '0';

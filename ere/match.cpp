@@ -27,7 +27,7 @@ bool record_found_match(ERE *ere, int flags, const char *text, int start, int le
            match_fsm_record(ere->fsm, flags, text, start, start + length, ere->start, subs);
 }
 
-}  // namespace
+}   // namespace
 
 int ere_match(ERE *ere, int flags, const char *text, int start, ERE_SUBS *subs) {
     int length;

@@ -49,7 +49,7 @@ void close_from(FAST_ENGINE *fast, const FAST_GRAPH &graph, unsigned gen, int be
     }
 }
 
-}  // namespace
+}   // namespace
 
 int fast_scan_nearest(FAST_ENGINE *fast, int g, const unsigned char *text, int from, int max_p,
                       int *end) {

@@ -38,7 +38,8 @@ struct PARSE_DEPTH {
 
 bool too_deep(int levels) { return levels > FSM_MAX_EDGES; }
 
-MATCH *compile_alternation(const char *p, const char **end, int flags, int *error, PARSE_DEPTH *depth);
+MATCH *compile_alternation(const char *p, const char **end, int flags, int *error,
+                           PARSE_DEPTH *depth);
 
 int repeat_type_of(int token) {
     switch (token) {
@@ -83,7 +84,9 @@ MATCH_KIND simple_kind_of(int token) {
     }
 }
 
-bool ends_sequence(int token) { return token == LEX_END || token == LEX_RPAREN || token == LEX_BAR; }
+bool ends_sequence(int token) {
+    return token == LEX_END || token == LEX_RPAREN || token == LEX_BAR;
+}
 
 // "(" alternation ")", with p just after the "(" and node allocated for the group.
 MATCH *compile_group(MATCH *node, const char *p, const char **end, int flags, int *error,
@@ -95,7 +98,7 @@ MATCH *compile_group(MATCH *node, const char *p, const char **end, int flags, in
         return nullptr;
     }
     if (!got_backrefs(child)) child = remove_subs(child);
-    int code = thisch(p) != LEX_RPAREN ? ERE_ERR_UNFINISHED_SUB
+    int code = thisch(p) != LEX_RPAREN      ? ERE_ERR_UNFINISHED_SUB
                : too_deep(inner.height + 1) ? ERE_ERR_TOO_COMPLEX
                                             : ERE_OK;
     if (code != ERE_OK) {
@@ -153,7 +156,8 @@ MATCH *compile_term(const char *p, const char **end, int flags, int *error, PARS
         node->kind = MATCH_STRING;
         node->str[0] = static_cast<unsigned char>(length);
         for (int i = 0; i < length; i++)
-            node->str[i + 1] = static_cast<unsigned char>(ere_fold(static_cast<unsigned char>(p[i]), flags));
+            node->str[i + 1] =
+                static_cast<unsigned char>(ere_fold(static_cast<unsigned char>(p[i]), flags));
     } else if (lex_is_back(t)) {
         node->kind = MATCH_BACK;
         node->index = t + 2000;
@@ -264,7 +268,8 @@ MATCH *compile_factors(const char *p, const char **end, int flags, int *error, P
     return tree;
 }
 
-MATCH *compile_alternation(const char *p, const char **end, int flags, int *error, PARSE_DEPTH *depth) {
+MATCH *compile_alternation(const char *p, const char **end, int flags, int *error,
+                           PARSE_DEPTH *depth) {
     MATCH *tree = compile_factors(p, &p, flags, error, depth);
     if (!tree) return nullptr;
     int height = depth->height;
@@ -282,7 +287,7 @@ MATCH *compile_alternation(const char *p, const char **end, int flags, int *erro
     return tree;
 }
 
-}  // namespace
+}   // namespace
 
 MATCH *compile_match(const char *p, const char **end, int flags, int *error) {
     PARSE_DEPTH depth{0, 0};

@@ -83,7 +83,8 @@ void alternatives(const MATCH *node, LITERAL_SET &out) {
 int byte_rank(unsigned char c) {
     if (c == ' ' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n') return 6;
     if (c >= 'a' && c <= 'z') return 5;
-    if (c == '\t' || c == '\n' || c == '_' || c == '(' || c == ')' || c == ',' || c == ';') return 4;
+    if (c == '\t' || c == '\n' || c == '_' || c == '(' || c == ')' || c == ',' || c == ';')
+        return 4;
     if (c == 'J' || c == 'K' || c == 'Q' || c == 'X' || c == 'Z' || c == 'Y') return 2;
     if (c >= 'A' && c <= 'Z') return 3;
     if (c >= '0' && c <= '9') return 3;
@@ -168,9 +169,9 @@ BYTES16 splat16(unsigned char c) {
 // One byte of the literal as the test sees it: the literal byte, and the bits set in
 // the text bytes before they are compared with it.
 struct TEST_BYTE {
-    int at;           // position in the literal
-    BYTES16 want;     // the literal byte, sixteen times
-    BYTES16 set;      // 0x20 sixteen times when the literal byte is a letter, else 0
+    int at;         // position in the literal
+    BYTES16 want;   // the literal byte, sixteen times
+    BYTES16 set;    // 0x20 sixteen times when the literal byte is a letter, else 0
 };
 
 TEST_BYTE test_byte(const FAST_LITERAL &literal, int at) {
@@ -181,7 +182,8 @@ TEST_BYTE test_byte(const FAST_LITERAL &literal, int at) {
 // Whether one of the sixteen places from text may start the literal: both test bytes
 // agree there.
 inline bool may_start(const unsigned char *text, const TEST_BYTE &a, const TEST_BYTE &b) {
-    auto agree = ((load16(text + a.at) | a.set) == a.want) & ((load16(text + b.at) | b.set) == b.want);
+    auto agree =
+        ((load16(text + a.at) | a.set) == a.want) & ((load16(text + b.at) | b.set) == b.want);
     uint64_t halves[2];
     std::memcpy(halves, &agree, sizeof halves);
     return (halves[0] | halves[1]) != 0;
@@ -230,8 +232,8 @@ const unsigned char *find_pair_folded(const FAST_LITERAL &literal, const unsigne
 // The first place where one of the literals occurs in text[0, length), null when none
 // does. Each literal is looked for only before the best place found so far. Scans call
 // this often on short stretches, so a single byte without case goes straight to memchr.
-const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *text,
-                                size_t length, bool folded) {
+const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *text, size_t length,
+                                bool folded) {
     if (fast->n_literals == 1 && fast->literals[0].len == 1) {
         unsigned char byte = fast->literals[0].bytes[0];
         if (!folded || (byte < 'a' || byte > 'z'))
@@ -248,9 +250,9 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
             at = literal.len >= 2 ? find_pair_folded(literal, text, window)
                                   : find_rare(literal, text, window, true);
         else
-            at = literal.len >= MEMMEM_MIN
-                     ? static_cast<const unsigned char *>(memmem(text, window, literal.bytes, literal.len))
-                     : find_rare(literal, text, window, false);
+            at = literal.len >= MEMMEM_MIN ? static_cast<const unsigned char *>(
+                                                 memmem(text, window, literal.bytes, literal.len))
+                                           : find_rare(literal, text, window, false);
         if (at && (!first || at < first)) first = at;
     }
     return first;
@@ -300,7 +302,7 @@ void collect(RUNS &runs, const MATCH *node) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
     RUNS runs{};
@@ -339,4 +341,3 @@ const char *ere_block_candidate(const ERE *ere, const char *block, size_t length
     return reinterpret_cast<const char *>(
         find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded != 0));
 }
-

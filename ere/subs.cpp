@@ -25,11 +25,10 @@ int fail(int *error, int code) {
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
-int ere_subs_with(const char *text, int match_start, int match_length,
-                  const ERE_SUBS *subs, const char *replacement, char *dest,
-                  int dest_max, int *error) {
+int ere_subs_with(const char *text, int match_start, int match_length, const ERE_SUBS *subs,
+                  const char *replacement, char *dest, int dest_max, int *error) {
     int n = 0;
     if (!append_piece(dest, dest_max, &n, text, size_t(match_start)))
         return fail(error, ERE_ERR_SUBS_TOO_LONG);
@@ -43,8 +42,7 @@ int ere_subs_with(const char *text, int match_start, int match_length,
             if (*r >= '1' && *r <= '9') {
                 int d = *r - '1';
                 // A null record holds no entries: a reference is an error, not a crash.
-                if (subs == nullptr || d >= subs->count)
-                    return fail(error, ERE_ERR_SUBS_BACKREF);
+                if (subs == nullptr || d >= subs->count) return fail(error, ERE_ERR_SUBS_BACKREF);
                 piece = text + subs->sub[d].offset;
                 k = size_t(subs->sub[d].length);
             }

@@ -10,33 +10,33 @@
 
 // Tokens outside bracket expressions (thisch).
 enum LEX_TOKEN : int {
-    LEX_END = 0,              // end of the pattern (also a trailing backslash)
-    LEX_DOT = -1,             // "."
-    LEX_WORD = -2,            // "\w"
-    LEX_NWORD = -3,           // "\W"
-    LEX_DIGIT = -4,           // "\d"
-    LEX_NDIGIT = -5,          // "\D"
-    LEX_SPACE = -6,           // "\s"
-    LEX_NSPACE = -7,          // "\S"
-    LEX_LBRACKET = -8,        // "["
-    LEX_RBRACKET = -9,        // "]"
-    LEX_LPAREN = -10,         // "("
-    LEX_RPAREN = -11,         // ")"
-    LEX_LBRACE = -12,         // "{"
-    LEX_RBRACE = -13,         // "}"
-    LEX_QUERY = -14,          // "?"
-    LEX_PLUS = -15,           // "+"
-    LEX_STAR = -16,           // "*"
-    LEX_BAR = -17,            // "|"
-    LEX_START = -18,          // "^" and "\`"
-    LEX_END_OF_TEXT = -19,    // "$" and "\'"
-    LEX_WORD_START = -20,     // "\<"
-    LEX_WORD_END = -21,       // "\>"
-    LEX_NBOUNDARY = -22,      // "\B"
-    LEX_BOUNDARY = -23,       // "\y"
-    LEX_STRING_BASE = -1000,  // a run of L literal bytes (2..254) is LEX_STRING_BASE + L
-    LEX_NOT_BASE = 1000,      // "~c" is LEX_NOT_BASE + c (c 0..255)
-    LEX_BACK_BASE = -2001,    // "\d" with d in 1..9 is LEX_BACK_BASE + d
+    LEX_END = 0,               // end of the pattern (also a trailing backslash)
+    LEX_DOT = -1,              // "."
+    LEX_WORD = -2,             // "\w"
+    LEX_NWORD = -3,            // "\W"
+    LEX_DIGIT = -4,            // "\d"
+    LEX_NDIGIT = -5,           // "\D"
+    LEX_SPACE = -6,            // "\s"
+    LEX_NSPACE = -7,           // "\S"
+    LEX_LBRACKET = -8,         // "["
+    LEX_RBRACKET = -9,         // "]"
+    LEX_LPAREN = -10,          // "("
+    LEX_RPAREN = -11,          // ")"
+    LEX_LBRACE = -12,          // "{"
+    LEX_RBRACE = -13,          // "}"
+    LEX_QUERY = -14,           // "?"
+    LEX_PLUS = -15,            // "+"
+    LEX_STAR = -16,            // "*"
+    LEX_BAR = -17,             // "|"
+    LEX_START = -18,           // "^" and "\`"
+    LEX_END_OF_TEXT = -19,     // "$" and "\'"
+    LEX_WORD_START = -20,      // "\<"
+    LEX_WORD_END = -21,        // "\>"
+    LEX_NBOUNDARY = -22,       // "\B"
+    LEX_BOUNDARY = -23,        // "\y"
+    LEX_STRING_BASE = -1000,   // a run of L literal bytes (2..254) is LEX_STRING_BASE + L
+    LEX_NOT_BASE = 1000,       // "~c" is LEX_NOT_BASE + c (c 0..255)
+    LEX_BACK_BASE = -2001,     // "\d" with d in 1..9 is LEX_BACK_BASE + d
 };
 
 inline bool lex_is_string(int token) { return token >= -998 && token <= -746; }
@@ -68,4 +68,4 @@ inline int ere_fold(int c, int flags) {
 
 int find_posix(const char *p);
 
-#endif  // ERE_TOKENS_H
+#endif   // ERE_TOKENS_H

@@ -70,16 +70,16 @@ constexpr int WALK_LOCAL_FRAMES = 256;   // frames kept in match_fsm's own stora
 constexpr int WALK_LOCAL_LEVELS = 16;    // levels likewise
 
 struct WALK_CONTEXT {
-    FSM *fsm;                // the epsilon-free automaton
-    int flags;               // ERE_SHORTEST, ERE_STOP_AT_FINISH; other bits ignored
-    const char *text;        // base of all offsets; EDGE_START holds only here
-    const char *limit;       // no accepted match ends after this
-    const char *best;        // end of the best match so far; null while none
-    int level;               // index of the innermost open level on the current path
-    ERE_SUBS *out;           // the caller's record, or null
-    WALK_FRAME *frames;      // frames[0 .. n_frames-1]: the current path
+    FSM *fsm;             // the epsilon-free automaton
+    int flags;            // ERE_SHORTEST, ERE_STOP_AT_FINISH; other bits ignored
+    const char *text;     // base of all offsets; EDGE_START holds only here
+    const char *limit;    // no accepted match ends after this
+    const char *best;     // end of the best match so far; null while none
+    int level;            // index of the innermost open level on the current path
+    ERE_SUBS *out;        // the caller's record, or null
+    WALK_FRAME *frames;   // frames[0 .. n_frames-1]: the current path
     int n_frames, frame_capacity;
-    SUBS_LEVEL *levels;      // levels[0] is the root level, for the whole pattern
+    SUBS_LEVEL *levels;   // levels[0] is the root level, for the whole pattern
     int n_levels, level_capacity;
     WALK_FRAME *local_frames;   // the first blocks, in match_fsm's frame (never freed)
     SUBS_LEVEL *local_levels;
@@ -144,13 +144,11 @@ bool word_end_holds(const char *text, const char *pos) {
 // push its frame and apply the finish test. False when no frame could be had, or when
 // the aimed walk knows that no path from there reaches its target (for a frame entered
 // by consuming text, no gate is set at its position: the table answers).
-bool walk_fsm_2(WALK_CONTEXT *cx, const char *pos, STATE state, int via,
-                const char *old_gate, int old_level) {
-    if (cx->target != nullptr &&
-        (pos > cx->target || (via < 0 && !aim_live(cx->aim, state, pos))))
+bool walk_fsm_2(WALK_CONTEXT *cx, const char *pos, STATE state, int via, const char *old_gate,
+                int old_level) {
+    if (cx->target != nullptr && (pos > cx->target || (via < 0 && !aim_live(cx->aim, state, pos))))
         return false;
-    if (!reserve_one(cx->frames, cx->n_frames, cx->frame_capacity, cx->local_frames))
-        return false;
+    if (!reserve_one(cx->frames, cx->n_frames, cx->frame_capacity, cx->local_frames)) return false;
     FSM *fsm = cx->fsm;
     WALK_FRAME *frame = &cx->frames[cx->n_frames++];
     *frame = WALK_FRAME{pos, old_gate, state, cx->first_slot[state], via, old_level};
@@ -314,7 +312,7 @@ void free_stacks(WALK_CONTEXT *cx) {
     if (cx->levels != cx->local_levels) ere_free(cx->levels);
 }
 
-}  // namespace
+}   // namespace
 
 int edge_advance(const EDGE *edge, const char *text, const char *pos) {
     unsigned b = static_cast<unsigned char>(*pos);
@@ -333,7 +331,8 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos) {
     case EDGE_STRING: {
         size_t n = edge->str[0];
         // strncmp stops at the text's NUL; the string itself holds no NUL.
-        return std::strncmp(pos, reinterpret_cast<const char *>(edge->str + 1), n) == 0 ? int(n) : -1;
+        return std::strncmp(pos, reinterpret_cast<const char *>(edge->str + 1), n) == 0 ? int(n)
+                                                                                        : -1;
     }
     case EDGE_START: return pos == text ? 0 : -1;
     case EDGE_END: return b == 0 ? 0 : -1;
@@ -351,8 +350,8 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos) {
     return holds ? 1 : -1;
 }
 
-const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end,
-                      STATE start_state, ERE_SUBS *subs) {
+const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end, STATE start_state,
+                      ERE_SUBS *subs) {
     WALK_FRAME local_frames[WALK_LOCAL_FRAMES];
     SUBS_LEVEL local_levels[WALK_LOCAL_LEVELS];
     WALK_CONTEXT cx = walk_context(fsm, flags, text, end, subs, local_frames, local_levels);

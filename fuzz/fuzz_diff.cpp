@@ -28,7 +28,8 @@ bool too_costly(const std::string &pattern) {
     int repeats = 0, alternatives = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
-        if (c == '{' && i + 2 < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i + 1])) &&
+        if (c == '{' && i + 2 < pattern.size() &&
+            std::isdigit(static_cast<unsigned char>(pattern[i + 1])) &&
             std::isdigit(static_cast<unsigned char>(pattern[i + 2])))
             return true;
         if (c == '*' || c == '+' || c == '?') repeats += 1;
@@ -63,12 +64,13 @@ bool same(const ANSWER &a, const ANSWER &b) {
         a.subs.count != b.subs.count)
         return false;
     for (int i = 0; i < a.subs.count; ++i)
-        if (a.subs.sub[i].offset != b.subs.sub[i].offset || a.subs.sub[i].length != b.subs.sub[i].length)
+        if (a.subs.sub[i].offset != b.subs.sub[i].offset ||
+            a.subs.sub[i].length != b.subs.sub[i].length)
             return false;
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2) return 0;
@@ -91,12 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
             ANSWER fast = run(ere, op, flags, text.c_str(), offset, with_record);
             if (!same(walk, fast)) {
-                std::fprintf(stderr,
-                             "pattern '%s' text '%s' op %d flags %d offset %d record %d: walk %d %d %d "
-                             "subs %d, fast %d %d %d subs %d\n",
-                             pattern.c_str(), text.c_str(), op, flags, offset, with_record, walk.found,
-                             walk.start, walk.length, walk.subs.count, fast.found, fast.start,
-                             fast.length, fast.subs.count);
+                std::fprintf(
+                    stderr,
+                    "pattern '%s' text '%s' op %d flags %d offset %d record %d: walk %d %d %d "
+                    "subs %d, fast %d %d %d subs %d\n",
+                    pattern.c_str(), text.c_str(), op, flags, offset, with_record, walk.found,
+                    walk.start, walk.length, walk.subs.count, fast.found, fast.start, fast.length,
+                    fast.subs.count);
                 std::abort();
             }
         }

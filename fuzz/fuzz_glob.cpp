@@ -57,18 +57,21 @@ bool well_formed(const std::string &glob) {
 
 bool expression_level_code(int code) {
     switch (code) {
-    case 1:                                // out of memory
-    case 3: case 4: case 5:                // ranges, unfinished bracket expression
-    case 6:                                // a "]" outside brackets
-    case 18:                               // too complex
-    case 19: case 20: case 21:             // "[.", "[=", "[:"
+    case 1:   // out of memory
+    case 3:
+    case 4:
+    case 5:    // ranges, unfinished bracket expression
+    case 6:    // a "]" outside brackets
+    case 18:   // too complex
+    case 19:
+    case 20:
+    case 21:   // "[.", "[=", "[:"
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string glob(reinterpret_cast<const char *>(data), size);

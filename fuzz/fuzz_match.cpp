@@ -24,8 +24,8 @@ namespace {
 
 constexpr size_t MAX_PATTERN = 64;
 constexpr size_t MAX_TEXT = 12;
-constexpr long MAX_REPEAT = 8;        // largest number accepted inside "{...}"
-constexpr int MAX_REPETITIONS = 6;    // "*", "+", "?" and "{" in the pattern
+constexpr long MAX_REPEAT = 8;       // largest number accepted inside "{...}"
+constexpr int MAX_REPETITIONS = 6;   // "*", "+", "?" and "{" in the pattern
 
 // True when some "{m}", "{m,}" or "{m,n}" of the pattern names a count above
 // MAX_REPEAT, or the pattern holds more than MAX_REPETITIONS repetition operators
@@ -72,8 +72,7 @@ void check_record(const ERE_SUBS &subs, int match_start, int match_end) {
 bool same_record(const ERE_SUBS &a, const ERE_SUBS &b) {
     if (a.count != b.count) return false;
     for (int i = 0; i < a.count; i++)
-        if (a.sub[i].offset != b.sub[i].offset || a.sub[i].length != b.sub[i].length)
-            return false;
+        if (a.sub[i].offset != b.sub[i].offset || a.sub[i].length != b.sub[i].length) return false;
     return true;
 }
 
@@ -135,7 +134,7 @@ void check_bwd(ERE *ere, int flags, const char *text, int length) {
     check_record(subs, ms, ms + ml);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 3) return 0;
@@ -145,8 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string pattern = rest.substr(0, nul);
     std::string text = nul == std::string::npos ? std::string() : rest.substr(nul + 1);
     text.resize(std::strlen(text.c_str()));   // the text ends at its first NUL
-    if (pattern.size() > MAX_PATTERN || text.size() > MAX_TEXT || too_costly(pattern))
-        return 0;
+    if (pattern.size() > MAX_PATTERN || text.size() > MAX_TEXT || too_costly(pattern)) return 0;
 
     int error = -1;
     ERE *ere = ere_compile(pattern.c_str(), compile_flags, &error);

@@ -44,8 +44,8 @@ enum OUTCOME_KIND { OUTCOME_RUN, OUTCOME_USAGE, OUTCOME_FATAL };
 
 struct OUTCOME {
     OUTCOME_KIND kind = OUTCOME_RUN;
-    std::string message;              // fatal's message
-    std::vector<std::string> handed;  // "path:<arg>" or "stream:<name>", in order
+    std::string message;               // fatal's message
+    std::vector<std::string> handed;   // "path:<arg>" or "stream:<name>", in order
     // The option state after a complete start-up.
     int shortest = 0, show_line = 0, show_subs = 0, insensitive = 0, negate = 0;
     int count_mode = 0, multiple = 1, insensitive_fn = PLATFORM_INSENSITIVE_FN, recurse = 0;
@@ -80,8 +80,8 @@ OUTCOME model(const std::vector<std::string> &args) {
             std::vector<char> buffer(PLATFORM_GLOB_BUFFER);
             if (!glob_to_ere(value->c_str(), buffer.data(), buffer.size())) {
                 m.kind = OUTCOME_FATAL;
-                m.message = slot == 0 ? "badly formed UNIX pattern glob"
-                                      : "badly formed UNIX exclude glob";
+                m.message =
+                    slot == 0 ? "badly formed UNIX pattern glob" : "badly formed UNIX exclude glob";
                 return m;
             }
             translations[slot] = buffer.data();
@@ -155,7 +155,7 @@ void reset_options() {
 
 bool is_flag(int value) { return value == 0 || value == 1; }
 
-}  // namespace
+}   // namespace
 
 // ---- Link-time replacements of the command's functions beyond start-up -------------
 
@@ -175,7 +175,10 @@ void fatal(const char *format, ...) {
     throw ENDED{};
 }
 
-void info(const char *format, ...) { (void)format; FUZZ_CHECK(!"info is for the path walk only"); }
+void info(const char *format, ...) {
+    (void)format;
+    FUZZ_CHECK(!"info is for the path walk only");
+}
 
 void trawlex(const char *path) { recorded.handed.push_back(std::string("path:") + path); }
 

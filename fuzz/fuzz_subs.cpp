@@ -25,12 +25,12 @@ constexpr unsigned char GUARD_BYTE = 0xa5;
 
 // The expected outcome: the result on success, else the failure code.
 struct OUTCOME {
-    int code;             // 0 on success
+    int code;   // 0 on success
     std::string result;
 };
 
-OUTCOME model(const std::string &text, int match_start, int match_length,
-              const ERE_SUBS *subs, const std::string &replacement, int dest_max) {
+OUTCOME model(const std::string &text, int match_start, int match_length, const ERE_SUBS *subs,
+              const std::string &replacement, int dest_max) {
     std::string out = text.substr(0, size_t(match_start));
     if (int(out.size()) > dest_max) return {24, {}};
     for (size_t i = 0; i < replacement.size(); i++) {
@@ -52,7 +52,7 @@ OUTCOME model(const std::string &text, int match_start, int match_length,
     return {0, out};
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < HEADER) return 0;
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // any write past it.
     std::vector<char> exact(size_t(dest_max) + 1);
     int error2 = -1;
-    FUZZ_CHECK(ere_subs_with(text.c_str(), match_start, match_length, subs,
-                             replacement.c_str(), exact.data(), dest_max, &error2) == ok);
+    FUZZ_CHECK(ere_subs_with(text.c_str(), match_start, match_length, subs, replacement.c_str(),
+                             exact.data(), dest_max, &error2) == ok);
     return 0;
 }

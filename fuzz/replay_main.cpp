@@ -25,7 +25,7 @@ void run_file(const std::filesystem::path &path) {
     LLVMFuzzerTestOneInput(data.data(), data.size());
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv) {
     int inputs = 0;

@@ -25,14 +25,12 @@ extern "C" int __wrap_main(int argc, char **argv);
 namespace {
 std::vector<std::string> expanded;
 std::vector<char *> expanded_argv;
-} // namespace
+}   // namespace
 
-extern "C" int __wrap_main(int argc, char **argv)
-{
+extern "C" int __wrap_main(int argc, char **argv) {
     expanded = argv_expand(std::vector<std::string>(argv + 1, argv + argc), RUNTIME_ARGV_STYLE);
     expanded_argv.push_back(argv[0]);
-    for (std::string &argument : expanded)
-        expanded_argv.push_back(argument.data());
+    for (std::string &argument : expanded) expanded_argv.push_back(argument.data());
     expanded_argv.push_back(nullptr);
     return __real_main(static_cast<int>(expanded_argv.size() - 1), expanded_argv.data());
 }

@@ -25,12 +25,12 @@
 #include <vector>
 
 enum ARGV_STYLE {
-    ARGV_STYLE_WIN32, // quotes removed, then expanded; long names
-    ARGV_STYLE_OS2,   // quoted arguments left alone; long names
-    ARGV_STYLE_DOS    // quoted arguments left alone; 8.3 names and templates
+    ARGV_STYLE_WIN32,   // quotes removed, then expanded; long names
+    ARGV_STYLE_OS2,     // quoted arguments left alone; long names
+    ARGV_STYLE_DOS      // quoted arguments left alone; 8.3 names and templates
 };
 
 // The arguments (without the program name) as main receives them.
 std::vector<std::string> argv_expand(const std::vector<std::string> &arguments, ARGV_STYLE style);
 
-#endif // ARGV_WILDCARDS_H
+#endif   // ARGV_WILDCARDS_H

@@ -31,13 +31,12 @@ std::uint16_t fail_error = 0;
 
 struct SEARCH_STATE {
     std::uint32_t slot;
-    char pattern[12]; // the template, 11 bytes and a terminator
+    char pattern[12];   // the template, 11 bytes and a terminator
     std::uint8_t attributes;
     std::uint32_t position;
 };
 
-void store_state(DOS_FIND *find, const SEARCH_STATE &state)
-{
+void store_state(DOS_FIND *find, const SEARCH_STATE &state) {
     std::memcpy(find->reserved + 0, &state.slot, 4);
     std::memcpy(find->reserved + 4, state.pattern, 11);
     find->reserved[15] = state.attributes;
@@ -45,10 +44,8 @@ void store_state(DOS_FIND *find, const SEARCH_STATE &state)
     find->reserved[20] = SEARCH_MARK;
 }
 
-bool load_state(const DOS_FIND *find, SEARCH_STATE &state)
-{
-    if (find->reserved[20] != SEARCH_MARK)
-        return false;
+bool load_state(const DOS_FIND *find, SEARCH_STATE &state) {
+    if (find->reserved[20] != SEARCH_MARK) return false;
     std::memcpy(&state.slot, find->reserved + 0, 4);
     std::memcpy(state.pattern, find->reserved + 4, 11);
     state.pattern[11] = '\0';
@@ -58,16 +55,14 @@ bool load_state(const DOS_FIND *find, SEARCH_STATE &state)
 }
 
 // The template kept in the state: the pattern's 8.3 text, cut to 11 bytes.
-void set_pattern(SEARCH_STATE &state, const std::string &pattern)
-{
+void set_pattern(SEARCH_STATE &state, const std::string &pattern) {
     std::memset(state.pattern, 0, sizeof state.pattern);
     std::strncpy(state.pattern, pattern.c_str(), 11);
 }
 
 // Looks for the next entry from state.position on; writes it and the advanced
 // state into the transfer area. Returns 0 or the DOS error.
-std::uint16_t find_from(SEARCH_STATE state)
-{
+std::uint16_t find_from(SEARCH_STATE state) {
     std::vector<HOST_ENTRY> listing;
     if (const int error = host_list(directories[state.slot], HOST_VIEW_DOS, listing))
         return error == EACCES ? DOS_ERROR_ACCESS_DENIED : DOS_ERROR_PATH_NOT_FOUND;
@@ -90,31 +85,26 @@ std::uint16_t find_from(SEARCH_STATE state)
     return DOS_ERROR_NO_MORE_FILES;
 }
 
-std::uint16_t find_first(const char *search_pattern, std::uint16_t attributes)
-{
+std::uint16_t find_first(const char *search_pattern, std::uint16_t attributes) {
     std::string host_dir, pattern;
     host_split_search_pattern(search_pattern, host_dir, pattern);
     SEARCH_STATE state{0, {}, static_cast<std::uint8_t>(attributes), 0};
-    while (state.slot < directories.size() && directories[state.slot] != host_dir)
-        ++state.slot;
-    if (state.slot == directories.size())
-        directories.push_back(host_dir);
+    while (state.slot < directories.size() && directories[state.slot] != host_dir) ++state.slot;
+    if (state.slot == directories.size()) directories.push_back(host_dir);
     set_pattern(state, pattern);
     return find_from(state);
 }
 
-std::uint16_t find_next(void)
-{
+std::uint16_t find_next(void) {
     SEARCH_STATE state;
     if (!load_state(static_cast<const DOS_FIND *>(current_dta), state))
         return DOS_ERROR_NO_MORE_FILES;
     return find_from(state);
 }
 
-} // namespace
+}   // namespace
 
-void dos_int21(DOS_REGS *regs)
-{
+void dos_int21(DOS_REGS *regs) {
     const std::uint8_t function = static_cast<std::uint8_t>(regs->ax >> 8);
     std::uint16_t error = 0;
     if (function == DOS_FIND_FIRST) {
@@ -129,34 +119,25 @@ void dos_int21(DOS_REGS *regs)
         switch (function) {
         case DOS_SET_DTA: current_dta = const_cast<void *>(regs->ds_dx); break;
         case DOS_GET_DTA: regs->es_bx = current_dta; break;
-        case DOS_FIND_FIRST: error = find_first(static_cast<const char *>(regs->ds_dx), regs->cx); break;
+        case DOS_FIND_FIRST:
+            error = find_first(static_cast<const char *>(regs->ds_dx), regs->cx);
+            break;
         case DOS_FIND_NEXT: error = find_next(); break;
         default: error = DOS_ERROR_INVALID_FUNCTION; break;
         }
     }
     regs->carry = error != 0;
-    if (error != 0)
-        regs->ax = error;
+    if (error != 0) regs->ax = error;
 }
 
-void dos_testing_fail_int21(DOS_FUNCTION function, std::uint16_t error)
-{
+void dos_testing_fail_int21(DOS_FUNCTION function, std::uint16_t error) {
     fail_armed = true;
     fail_function = function;
     fail_error = error;
 }
 
-long dos_testing_find_first_calls(void)
-{
-    return find_first_calls;
-}
+long dos_testing_find_first_calls(void) { return find_first_calls; }
 
-const char *dos_testing_last_search_pattern(void)
-{
-    return last_search_pattern.c_str();
-}
+const char *dos_testing_last_search_pattern(void) { return last_search_pattern.c_str(); }
 
-std::uint16_t dos_testing_last_attributes(void)
-{
-    return last_attributes;
-}
+std::uint16_t dos_testing_last_attributes(void) { return last_attributes; }

@@ -28,11 +28,11 @@
 #include <cstdint>
 
 struct DOS_REGS {
-    std::uint16_t ax;  // in: AH = function; out: the error code when carry is set
-    std::uint16_t cx;  // in: attributes (4Eh)
-    const void *ds_dx; // in: the search pattern (4Eh), the new transfer area (1Ah)
-    void *es_bx;       // out: the transfer area in force (2Fh)
-    int carry;         // out: 1 on failure
+    std::uint16_t ax;    // in: AH = function; out: the error code when carry is set
+    std::uint16_t cx;    // in: attributes (4Eh)
+    const void *ds_dx;   // in: the search pattern (4Eh), the new transfer area (1Ah)
+    void *es_bx;         // out: the transfer area in force (2Fh)
+    int carry;           // out: 1 on failure
 };
 
 enum DOS_FUNCTION : std::uint8_t {
@@ -60,12 +60,12 @@ enum : std::uint16_t {
 
 #pragma pack(push, 1)
 struct DOS_FIND {
-    std::uint8_t reserved[21]; // the search state, DOS's own
+    std::uint8_t reserved[21];   // the search state, DOS's own
     std::uint8_t attrib;
     std::uint16_t time;
     std::uint16_t date;
     std::uint32_t size;
-    char name[13]; // 8.3 name, NUL-terminated
+    char name[13];   // 8.3 name, NUL-terminated
 };
 #pragma pack(pop)
 static_assert(sizeof(DOS_FIND) == 43, "the DOS find record is 43 bytes");
@@ -81,4 +81,4 @@ long dos_testing_find_first_calls(void);
 const char *dos_testing_last_search_pattern(void);
 std::uint16_t dos_testing_last_attributes(void);
 
-#endif // DOS_INT21_H
+#endif   // DOS_INT21_H

@@ -24,23 +24,23 @@
 
 // Attribute bits, the same on DOS, OS/2 and Win32.
 enum HOST_ATTR : unsigned {
-    HOST_ATTR_READONLY = 0x01,   // the host file is not writable by us
-    HOST_ATTR_HIDDEN = 0x02,     // the host name begins with "." (not "." or "..")
-    HOST_ATTR_SYSTEM = 0x04,     // never set: the host has no such thing
-    HOST_ATTR_DIRECTORY = 0x10,  // a directory (links followed)
-    HOST_ATTR_ARCHIVE = 0x20     // every entry that is not a directory
+    HOST_ATTR_READONLY = 0x01,    // the host file is not writable by us
+    HOST_ATTR_HIDDEN = 0x02,      // the host name begins with "." (not "." or "..")
+    HOST_ATTR_SYSTEM = 0x04,      // never set: the host has no such thing
+    HOST_ATTR_DIRECTORY = 0x10,   // a directory (links followed)
+    HOST_ATTR_ARCHIVE = 0x20      // every entry that is not a directory
 };
 
 enum HOST_VIEW {
-    HOST_VIEW_LONG,  // OS/2 and Win32: names as the host has them
-    HOST_VIEW_DOS    // DOS: 8.3 names in capitals, aliases "NAME~N.EXT" for the rest
+    HOST_VIEW_LONG,   // OS/2 and Win32: names as the host has them
+    HOST_VIEW_DOS     // DOS: 8.3 names in capitals, aliases "NAME~N.EXT" for the rest
 };
 
 struct HOST_ENTRY {
-    std::string name;      // the name in the platform's view
-    std::string host_name; // the name on the host
-    unsigned attributes;   // HOST_ATTR_* bits
-    std::uint32_t size;    // file size, cut to 32 bits
+    std::string name;        // the name in the platform's view
+    std::string host_name;   // the name on the host
+    unsigned attributes;     // HOST_ATTR_* bits
+    std::uint32_t size;      // file size, cut to 32 bits
 };
 
 // The host path that a platform path names.
@@ -48,7 +48,8 @@ std::string host_path(const char *platform_path);
 
 // Splits a search pattern ("dir\*.*") into the host directory it searches
 // and its last component, the wildcard pattern.
-void host_split_search_pattern(const char *search_pattern, std::string &host_dir, std::string &pattern);
+void host_split_search_pattern(const char *search_pattern, std::string &host_dir,
+                               std::string &pattern);
 
 // Lists host_dir in the given view. Returns 0, or the errno of the failure
 // (ENOENT, ENOTDIR, EACCES, ...).
@@ -61,4 +62,4 @@ bool host_wildcard_match(const char *pattern, const char *name);
 // of its field with "?"), compared with the 8.3 name field by field.
 bool host_dos_match(const char *pattern, const char *name);
 
-#endif // HOST_VIEW_H
+#endif   // HOST_VIEW_H

@@ -16,8 +16,8 @@
 namespace {
 
 struct OS2_SEARCH {
-    std::vector<HOST_ENTRY> entries; // the matching entries, in listing order
-    std::size_t next;                // index of the entry DosFindNext returns
+    std::vector<HOST_ENTRY> entries;   // the matching entries, in listing order
+    std::size_t next;                  // index of the entry DosFindNext returns
 };
 
 std::vector<std::unique_ptr<OS2_SEARCH>> searches;
@@ -34,28 +34,22 @@ constexpr ULONG LEVEL = FIL_STANDARD;
 #endif
 constexpr unsigned SEARCHED_BITS = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 
-bool take_failure(OS2_FIND_CALL call, APIRET &result)
-{
-    if (!fail_armed[call])
-        return false;
+bool take_failure(OS2_FIND_CALL call, APIRET &result) {
+    if (!fail_armed[call]) return false;
     fail_armed[call] = false;
     result = fail_result[call];
     return true;
 }
 
-OS2_SEARCH *search_of(HDIR hdir)
-{
-    if (hdir == 0 || hdir > searches.size())
-        return nullptr;
+OS2_SEARCH *search_of(HDIR hdir) {
+    if (hdir == 0 || hdir > searches.size()) return nullptr;
     return searches[hdir - 1].get();
 }
 
 // Writes the entry into the caller's buffer as one standard-level record.
-APIRET fill(const HOST_ENTRY &entry, void *find_buf, OS2_WORD buf_size)
-{
+APIRET fill(const HOST_ENTRY &entry, void *find_buf, OS2_WORD buf_size) {
     const std::size_t length = entry.name.size();
-    if (offsetof(FILEFINDBUF, achName) + length + 1 > buf_size)
-        return ERROR_BUFFER_OVERFLOW;
+    if (offsetof(FILEFINDBUF, achName) + length + 1 > buf_size) return ERROR_BUFFER_OVERFLOW;
     FILEFINDBUF record;
     std::memset(&record, 0, sizeof record);
     record.cbFile = entry.size;
@@ -67,8 +61,7 @@ APIRET fill(const HOST_ENTRY &entry, void *find_buf, OS2_WORD buf_size)
     return NO_ERROR;
 }
 
-APIRET result_of_errno(int error)
-{
+APIRET result_of_errno(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
@@ -78,11 +71,10 @@ APIRET result_of_errno(int error)
     }
 }
 
-} // namespace
+}   // namespace
 
-APIRET DosFindFirst(const char *search_pattern, HDIR *hdir, OS2_WORD attributes, void *find_buf, OS2_WORD buf_size,
-                    OS2_WORD *search_count, ULONG level)
-{
+APIRET DosFindFirst(const char *search_pattern, HDIR *hdir, OS2_WORD attributes, void *find_buf,
+                    OS2_WORD buf_size, OS2_WORD *search_count, ULONG level) {
     ++find_first_calls;
     last_search_pattern = search_pattern;
     last_attributes = attributes;
@@ -91,10 +83,8 @@ APIRET DosFindFirst(const char *search_pattern, HDIR *hdir, OS2_WORD attributes,
         *search_count = 0;
         return result;
     }
-    if (*hdir != HDIR_CREATE)
-        return ERROR_INVALID_HANDLE;
-    if (*search_count == 0 || level != LEVEL)
-        return ERROR_INVALID_PARAMETER;
+    if (*hdir != HDIR_CREATE) return ERROR_INVALID_HANDLE;
+    if (*search_count == 0 || level != LEVEL) return ERROR_INVALID_PARAMETER;
     *search_count = 0;
     std::string host_dir, pattern;
     host_split_search_pattern(search_pattern, host_dir, pattern);
@@ -106,35 +96,26 @@ APIRET DosFindFirst(const char *search_pattern, HDIR *hdir, OS2_WORD attributes,
         if ((entry.attributes & SEARCHED_BITS & ~attributes) == 0 &&
             host_wildcard_match(pattern.c_str(), entry.name.c_str()))
             search->entries.push_back(entry);
-    if (search->entries.empty())
-        return ERROR_NO_MORE_FILES;
-    if ((result = fill(search->entries[0], find_buf, buf_size)) != NO_ERROR)
-        return result;
+    if (search->entries.empty()) return ERROR_NO_MORE_FILES;
+    if ((result = fill(search->entries[0], find_buf, buf_size)) != NO_ERROR) return result;
     search->next = 1;
     std::size_t slot = 0;
-    while (slot < searches.size() && searches[slot])
-        ++slot;
-    if (slot == searches.size())
-        searches.emplace_back();
+    while (slot < searches.size() && searches[slot]) ++slot;
+    if (slot == searches.size()) searches.emplace_back();
     searches[slot] = std::move(search);
     *hdir = static_cast<HDIR>(slot + 1);
     *search_count = 1;
     return NO_ERROR;
 }
 
-APIRET DosFindNext(HDIR hdir, void *find_buf, OS2_WORD buf_size, OS2_WORD *search_count)
-{
+APIRET DosFindNext(HDIR hdir, void *find_buf, OS2_WORD buf_size, OS2_WORD *search_count) {
     OS2_SEARCH *search = search_of(hdir);
-    if (search == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (*search_count == 0)
-        return ERROR_INVALID_PARAMETER;
+    if (search == nullptr) return ERROR_INVALID_HANDLE;
+    if (*search_count == 0) return ERROR_INVALID_PARAMETER;
     *search_count = 0;
     APIRET result = NO_ERROR;
-    if (take_failure(OS2_FIND_NEXT, result))
-        return result;
-    if (search->next == search->entries.size())
-        return ERROR_NO_MORE_FILES;
+    if (take_failure(OS2_FIND_NEXT, result)) return result;
+    if (search->next == search->entries.size()) return ERROR_NO_MORE_FILES;
     if ((result = fill(search->entries[search->next], find_buf, buf_size)) != NO_ERROR)
         return result;
     ++search->next;
@@ -142,39 +123,25 @@ APIRET DosFindNext(HDIR hdir, void *find_buf, OS2_WORD buf_size, OS2_WORD *searc
     return NO_ERROR;
 }
 
-APIRET DosFindClose(HDIR hdir)
-{
-    if (search_of(hdir) == nullptr)
-        return ERROR_INVALID_HANDLE;
+APIRET DosFindClose(HDIR hdir) {
+    if (search_of(hdir) == nullptr) return ERROR_INVALID_HANDLE;
     searches[hdir - 1].reset();
     return NO_ERROR;
 }
 
-void os2_testing_fail_find(OS2_FIND_CALL call, APIRET result)
-{
+void os2_testing_fail_find(OS2_FIND_CALL call, APIRET result) {
     fail_armed[call] = true;
     fail_result[call] = result;
 }
 
-long os2_testing_find_first_calls(void)
-{
-    return find_first_calls;
-}
+long os2_testing_find_first_calls(void) { return find_first_calls; }
 
-long os2_testing_open_searches(void)
-{
+long os2_testing_open_searches(void) {
     long open = 0;
-    for (const auto &search : searches)
-        open += search != nullptr;
+    for (const auto &search : searches) open += search != nullptr;
     return open;
 }
 
-const char *os2_testing_last_search_pattern(void)
-{
-    return last_search_pattern.c_str();
-}
+const char *os2_testing_last_search_pattern(void) { return last_search_pattern.c_str(); }
 
-OS2_WORD os2_testing_last_attributes(void)
-{
-    return last_attributes;
-}
+OS2_WORD os2_testing_last_attributes(void) { return last_attributes; }

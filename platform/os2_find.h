@@ -31,7 +31,7 @@ using ULONG = std::uint32_t;
 #if defined(OS2_16)
 using APIRET = USHORT;
 using HDIR = USHORT;
-using OS2_WORD = USHORT; // the width of attributes, buffer sizes and counts
+using OS2_WORD = USHORT;   // the width of attributes, buffer sizes and counts
 #define HDIR_CREATE (static_cast<HDIR>(0xFFFF))
 #else
 using APIRET = ULONG;
@@ -69,7 +69,7 @@ struct FDATE_FTIME {
     USHORT ftime;
 };
 #if defined(OS2_16)
-struct FILEFINDBUF { // 279 bytes
+struct FILEFINDBUF {   // 279 bytes
     FDATE_FTIME creation, last_access, last_write;
     ULONG cbFile;
     ULONG cbFileAlloc;
@@ -78,7 +78,7 @@ struct FILEFINDBUF { // 279 bytes
     char achName[256];
 };
 #else
-struct FILEFINDBUF { // FILEFINDBUF3, 285 bytes
+struct FILEFINDBUF {   // FILEFINDBUF3, 285 bytes
     ULONG oNextEntryOffset;
     FDATE_FTIME creation, last_access, last_write;
     ULONG cbFile;
@@ -90,8 +90,8 @@ struct FILEFINDBUF { // FILEFINDBUF3, 285 bytes
 #endif
 #pragma pack(pop)
 
-APIRET DosFindFirst(const char *search_pattern, HDIR *hdir, OS2_WORD attributes, void *find_buf, OS2_WORD buf_size,
-                    OS2_WORD *search_count, ULONG level);
+APIRET DosFindFirst(const char *search_pattern, HDIR *hdir, OS2_WORD attributes, void *find_buf,
+                    OS2_WORD buf_size, OS2_WORD *search_count, ULONG level);
 APIRET DosFindNext(HDIR hdir, void *find_buf, OS2_WORD buf_size, OS2_WORD *search_count);
 APIRET DosFindClose(HDIR hdir);
 
@@ -108,4 +108,4 @@ long os2_testing_open_searches(void);
 const char *os2_testing_last_search_pattern(void);
 OS2_WORD os2_testing_last_attributes(void);
 
-#endif // OS2_FIND_H
+#endif   // OS2_FIND_H

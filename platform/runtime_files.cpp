@@ -8,10 +8,10 @@
 // Not mimicked: text-mode translation of line ends (the host has none to do), and
 // every other call that takes a path.
 // Tested by trawlex_platforms_test.cpp.
-#include <cstdarg>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
+#include <cstdarg>
+#include <string>
 
 #include "host_view.h"
 
@@ -20,13 +20,11 @@ extern "C" int __wrap_stat(const char *path, struct stat *status);
 extern "C" int __real_open(const char *path, int flags, ...);
 extern "C" int __wrap_open(const char *path, int flags, ...);
 
-extern "C" int __wrap_stat(const char *path, struct stat *status)
-{
+extern "C" int __wrap_stat(const char *path, struct stat *status) {
     return __real_stat(host_path(path).c_str(), status);
 }
 
-extern "C" int __wrap_open(const char *path, int flags, ...)
-{
+extern "C" int __wrap_open(const char *path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0) {
         va_list arguments;

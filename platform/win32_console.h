@@ -69,4 +69,4 @@ enum WIN32_CONSOLE_CALL { WIN32_CONSOLE_GET_INFO, WIN32_CONSOLE_SET_ATTRIBUTE };
 // changes nothing.
 void win32_testing_fail_console(WIN32_CONSOLE_CALL call, DWORD error);
 
-#endif // WIN32_CONSOLE_H
+#endif   // WIN32_CONSOLE_H

@@ -66,4 +66,4 @@ long win32_testing_find_close_calls(void);
 long win32_testing_open_searches(void);
 const char *win32_testing_last_search_pattern(void);
 
-#endif // WIN32_FIND_H
+#endif   // WIN32_FIND_H

@@ -32,4 +32,4 @@ enum : DWORD {
 DWORD GetLastError(void);
 void SetLastError(DWORD error);
 
-#endif // WIN32_TYPES_H
+#endif   // WIN32_TYPES_H

@@ -15,9 +15,9 @@ extern "C" {
 
 typedef struct ROVEL ROVEL;
 
-ROVEL      *rovel_open(const char *path, int *error);
+ROVEL *rovel_open(const char *path, int *error);
 const char *rovel_next(ROVEL *rovel);
-void        rovel_close(ROVEL *rovel);
+void rovel_close(ROVEL *rovel);
 const char *rovel_error(int error);
 
 #ifdef __cplusplus

@@ -12,7 +12,7 @@ namespace {
 // Counted from the last rovel_testing_fail_allocation call; only tests set them.
 long allocations_made = 0;
 long allocation_to_fail = -1;
-}  // namespace
+}   // namespace
 
 void *rovel_allocate_handle(size_t size) {
     long number = allocations_made++;

@@ -17,20 +17,21 @@
 namespace {
 
 #if defined(DOS16)
-using ROVEL_FLAG = std::int16_t; // the 16-bit build's int
+using ROVEL_FLAG = std::int16_t;   // the 16-bit build's int
 #else
 using ROVEL_FLAG = std::int32_t;
 #endif
 
 constexpr std::size_t PATH_MAX_LENGTH = 78;
-constexpr std::uint16_t SEARCH_ATTRIBUTES = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY; // 0x16
+constexpr std::uint16_t SEARCH_ATTRIBUTES =
+    DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;   // 0x16
 
-} // namespace
+}   // namespace
 
 struct ROVEL {
-    DOS_FIND find;            // the transfer area of this listing's find calls
-    ROVEL_FLAG exhausted;     // 1: nothing to hand out, never call DOS
-    ROVEL_FLAG first_pending; // 1: find holds find-first's entry, not yet handed out
+    DOS_FIND find;              // the transfer area of this listing's find calls
+    ROVEL_FLAG exhausted;       // 1: nothing to hand out, never call DOS
+    ROVEL_FLAG first_pending;   // 1: find holds find-first's entry, not yet handed out
 };
 
 namespace {
@@ -44,8 +45,7 @@ constexpr ROVEL_FIND_ERROR<std::uint16_t> find_errors[] = {
 
 // Runs find-first (search_pattern given) or find-next (search_pattern null) with find as the transfer
 // area, restoring the transfer area in force. Returns 0 or the DOS error code.
-std::uint16_t find_in(DOS_FIND *find, const char *search_pattern)
-{
+std::uint16_t find_in(DOS_FIND *find, const char *search_pattern) {
     DOS_REGS regs{};
     regs.ax = DOS_GET_DTA << 8;
     dos_int21(&regs);
@@ -57,7 +57,8 @@ std::uint16_t find_in(DOS_FIND *find, const char *search_pattern)
     dos_int21(&regs);
 
     regs = DOS_REGS{};
-    regs.ax = static_cast<std::uint16_t>((search_pattern != nullptr ? DOS_FIND_FIRST : DOS_FIND_NEXT) << 8);
+    regs.ax = static_cast<std::uint16_t>(
+        (search_pattern != nullptr ? DOS_FIND_FIRST : DOS_FIND_NEXT) << 8);
     regs.cx = SEARCH_ATTRIBUTES;
     regs.ds_dx = search_pattern;
     dos_int21(&regs);
@@ -70,26 +71,22 @@ std::uint16_t find_in(DOS_FIND *find, const char *search_pattern)
     return error;
 }
 
-} // namespace
+}   // namespace
 
-ROVEL *rovel_open(const char *path, int *error)
-{
+ROVEL *rovel_open(const char *path, int *error) {
     std::size_t length;
     ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 1, PATH_MAX_LENGTH, &length, error);
-    if (rovel == nullptr)
-        return nullptr;
+    if (rovel == nullptr) return nullptr;
     char search_pattern[PATH_MAX_LENGTH + sizeof "\\*.*"];
     rovel_build_search_pattern(path, length, "*.*", search_pattern);
     const std::uint16_t find_error = find_in(&rovel->find, search_pattern);
     const bool found = find_error == 0;
-    return rovel_end_listing(rovel, found, found ? ROVEL_OK : rovel_code_of_find_error(find_errors, find_error),
-                             error);
+    return rovel_end_listing(
+        rovel, found, found ? ROVEL_OK : rovel_code_of_find_error(find_errors, find_error), error);
 }
 
-const char *rovel_next(ROVEL *rovel)
-{
-    if (rovel->exhausted)
-        return nullptr;
+const char *rovel_next(ROVEL *rovel) {
+    if (rovel->exhausted) return nullptr;
     if (rovel->first_pending)
         rovel->first_pending = 0;
     else if (find_in(&rovel->find, nullptr) != 0)
@@ -97,7 +94,4 @@ const char *rovel_next(ROVEL *rovel)
     return rovel->find.name;
 }
 
-void rovel_close(ROVEL *rovel)
-{
-    rovel_free_handle(rovel);
-}
+void rovel_close(ROVEL *rovel) { rovel_free_handle(rovel); }

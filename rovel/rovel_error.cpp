@@ -17,7 +17,7 @@ constexpr std::array<const char *, ROVEL_ERR_COUNT> rovel_messages = {
     "access denied",     // ROVEL_ERR_ACCESS
     "out of resource",   // ROVEL_ERR_RESOURCE
 };
-}  // namespace
+}   // namespace
 
 // Codes outside the table have no message, like code 0: callers pass only codes
 // that rovel_open set.

@@ -25,11 +25,9 @@ struct ROVEL_FIND_ERROR {
 
 // The rovel code of a failed find-first: that of its row, else "general error".
 template <typename ERROR, std::size_t N>
-int rovel_code_of_find_error(const ROVEL_FIND_ERROR<ERROR> (&table)[N], ERROR error)
-{
+int rovel_code_of_find_error(const ROVEL_FIND_ERROR<ERROR> (&table)[N], ERROR error) {
     for (const ROVEL_FIND_ERROR<ERROR> &row : table)
-        if (row.error == error)
-            return row.code;
+        if (row.error == error) return row.code;
     return ROVEL_ERR_GENERAL;
 }
 
@@ -39,8 +37,7 @@ int rovel_code_of_find_error(const ROVEL_FIND_ERROR<ERROR> (&table)[N], ERROR er
 // path's length.
 template <typename LISTING>
 LISTING *rovel_begin_listing(const char *path, std::size_t min_length, std::size_t max_length,
-                             std::size_t *length, int *error)
-{
+                             std::size_t *length, int *error) {
     *error = ROVEL_OK;
     *length = std::strlen(path);
     if (*length < min_length || *length > max_length) {
@@ -48,8 +45,7 @@ LISTING *rovel_begin_listing(const char *path, std::size_t min_length, std::size
         return nullptr;
     }
     auto *listing = static_cast<LISTING *>(rovel_allocate_handle(sizeof(LISTING)));
-    if (listing == nullptr)
-        *error = ROVEL_ERR_NOMEM;
+    if (listing == nullptr) *error = ROVEL_ERR_NOMEM;
     return listing;
 }
 
@@ -57,12 +53,10 @@ LISTING *rovel_begin_listing(const char *path, std::size_t min_length, std::size
 // pending; not found with code ROVEL_OK (from the failure table), the directory is
 // an empty listing; any other code frees the handle and returns null with the code.
 template <typename LISTING>
-LISTING *rovel_end_listing(LISTING *listing, bool found, int code, int *error)
-{
+LISTING *rovel_end_listing(LISTING *listing, bool found, int code, int *error) {
     listing->exhausted = found ? 0 : 1;
     listing->first_pending = found ? 1 : 0;
-    if (found || code == ROVEL_OK)
-        return listing;
+    if (found || code == ROVEL_OK) return listing;
     *error = code;
     rovel_free_handle(listing);
     return nullptr;
@@ -74,16 +68,17 @@ LISTING *rovel_end_listing(LISTING *listing, bool found, int code, int *error)
 // the wildcard right after the colon, which searches that drive's current
 // directory; any other path gets a backslash and the wildcard. search_pattern must hold
 // length + 2 + strlen(wildcard) bytes.
-inline void rovel_build_search_pattern(const char *path, std::size_t length, const char *wildcard, char *search_pattern)
-{
-    const bool trailing_separator = length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
-    const bool drive = length == 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+inline void rovel_build_search_pattern(const char *path, std::size_t length, const char *wildcard,
+                                       char *search_pattern) {
+    const bool trailing_separator =
+        length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
+    const bool drive =
+        length == 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
     const std::size_t kept = trailing_separator ? length - 1 : length;
     std::memcpy(search_pattern, path, kept);
     char *end = search_pattern + kept;
-    if (!drive)
-        *end++ = '\\';
+    if (!drive) *end++ = '\\';
     std::strcpy(end, wildcard);
 }
 
-#endif // ROVEL_FIND_H
+#endif   // ROVEL_FIND_H

@@ -13,14 +13,14 @@
 
 // The codes of rovel_open, indexes of the message table.
 enum ROVEL_ERROR_CODE {
-    ROVEL_OK = 0,               // no error; message is a null pointer
-    ROVEL_ERR_GENERAL = 1,      // "general error": any failure not listed below
-    ROVEL_ERR_NOMEM = 2,        // "out of memory"
-    ROVEL_ERR_NOT_FOUND = 3,    // "not found"
-    ROVEL_ERR_NOT_DIR = 4,      // "not a directory"
-    ROVEL_ERR_ACCESS = 5,       // "access denied"
-    ROVEL_ERR_RESOURCE = 6,     // "out of resource": no descriptor or handle left
-    ROVEL_ERR_COUNT             // number of codes
+    ROVEL_OK = 0,              // no error; message is a null pointer
+    ROVEL_ERR_GENERAL = 1,     // "general error": any failure not listed below
+    ROVEL_ERR_NOMEM = 2,       // "out of memory"
+    ROVEL_ERR_NOT_FOUND = 3,   // "not found"
+    ROVEL_ERR_NOT_DIR = 4,     // "not a directory"
+    ROVEL_ERR_ACCESS = 5,      // "access denied"
+    ROVEL_ERR_RESOURCE = 6,    // "out of resource": no descriptor or handle left
+    ROVEL_ERR_COUNT            // number of codes
 };
 
 // The handle's heap block: plain malloc/free unless a test asked for a failure.

@@ -17,13 +17,14 @@ namespace {
 #if defined(OS2_16)
 using ROVEL_FLAG = std::int16_t;
 constexpr std::size_t FIND_BUF_SIZE = 280;
-constexpr OS2_WORD SEARCH_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY; // 0x17
-constexpr ULONG SEARCH_LEVEL = 0; // reserved in the 16-bit interface
+constexpr OS2_WORD SEARCH_ATTRIBUTES =
+    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;   // 0x17
+constexpr ULONG SEARCH_LEVEL = 0;   // reserved in the 16-bit interface
 #else
 using ROVEL_FLAG = std::int32_t;
 constexpr std::size_t FIND_BUF_SIZE = 286;
 constexpr OS2_WORD SEARCH_ATTRIBUTES =
-    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED; // 0x37
+    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;   // 0x37
 constexpr ULONG SEARCH_LEVEL = FIL_STANDARD;
 #endif
 static_assert(sizeof(FILEFINDBUF) <= FIND_BUF_SIZE, "one standard record fits the buffer");
@@ -31,15 +32,15 @@ static_assert(sizeof(FILEFINDBUF) <= FIND_BUF_SIZE, "one standard record fits th
 constexpr std::size_t PATH_MAX_LENGTH = 256;
 constexpr std::size_t NAME_SIZE = 257;
 
-} // namespace
+}   // namespace
 
 struct ROVEL {
-    HDIR hdir;                              // the search handle
-    OS2_WORD search_count;                  // entries asked for and returned per call: 1
-    unsigned char find_buf[FIND_BUF_SIZE];  // one FILEFINDBUF of the standard level
-    char name[NAME_SIZE];                   // the current entry's name, copied out of find_buf
-    ROVEL_FLAG exhausted;                   // 1: nothing to hand out, never call the platform
-    ROVEL_FLAG first_pending;               // 1: find_buf holds find-first's entry, not yet handed out
+    HDIR hdir;                               // the search handle
+    OS2_WORD search_count;                   // entries asked for and returned per call: 1
+    unsigned char find_buf[FIND_BUF_SIZE];   // one FILEFINDBUF of the standard level
+    char name[NAME_SIZE];                    // the current entry's name, copied out of find_buf
+    ROVEL_FLAG exhausted;                    // 1: nothing to hand out, never call the platform
+    ROVEL_FLAG first_pending;   // 1: find_buf holds find-first's entry, not yet handed out
 };
 
 namespace {
@@ -51,32 +52,31 @@ constexpr ROVEL_FIND_ERROR<APIRET> find_errors[] = {
     {ERROR_PATH_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
 };
 
-} // namespace
+}   // namespace
 
-ROVEL *rovel_open(const char *path, int *error)
-{
+ROVEL *rovel_open(const char *path, int *error) {
     std::size_t length;
     ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 0, PATH_MAX_LENGTH, &length, error);
-    if (rovel == nullptr)
-        return nullptr;
+    if (rovel == nullptr) return nullptr;
     char search_pattern[PATH_MAX_LENGTH + sizeof "\\*"];
     std::memcpy(search_pattern, path, length);
     std::strcpy(search_pattern + length, "\\*");
     rovel->hdir = HDIR_CREATE;
     rovel->search_count = 1;
-    const APIRET result = DosFindFirst(search_pattern, &rovel->hdir, SEARCH_ATTRIBUTES, rovel->find_buf, FIND_BUF_SIZE,
-                                       &rovel->search_count, SEARCH_LEVEL);
+    const APIRET result =
+        DosFindFirst(search_pattern, &rovel->hdir, SEARCH_ATTRIBUTES, rovel->find_buf,
+                     FIND_BUF_SIZE, &rovel->search_count, SEARCH_LEVEL);
     const bool found = result == NO_ERROR;
-    return rovel_end_listing(rovel, found, found ? ROVEL_OK : rovel_code_of_find_error(find_errors, result), error);
+    return rovel_end_listing(
+        rovel, found, found ? ROVEL_OK : rovel_code_of_find_error(find_errors, result), error);
 }
 
-const char *rovel_next(ROVEL *rovel)
-{
-    if (rovel->exhausted)
-        return nullptr;
+const char *rovel_next(ROVEL *rovel) {
+    if (rovel->exhausted) return nullptr;
     if (rovel->first_pending)
         rovel->first_pending = 0;
-    else if (DosFindNext(rovel->hdir, rovel->find_buf, FIND_BUF_SIZE, &rovel->search_count) != NO_ERROR)
+    else if (DosFindNext(rovel->hdir, rovel->find_buf, FIND_BUF_SIZE, &rovel->search_count) !=
+             NO_ERROR)
         return nullptr;
     // The name and its terminator: the length byte plus one bytes.
     const std::size_t length = rovel->find_buf[offsetof(FILEFINDBUF, cchName)];
@@ -85,8 +85,7 @@ const char *rovel_next(ROVEL *rovel)
     return rovel->name;
 }
 
-void rovel_close(ROVEL *rovel)
-{
-    DosFindClose(rovel->hdir); // the result tells nothing the caller could act on
+void rovel_close(ROVEL *rovel) {
+    DosFindClose(rovel->hdir);   // the result tells nothing the caller could act on
     rovel_free_handle(rovel);
 }

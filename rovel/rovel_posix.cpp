@@ -26,7 +26,7 @@ int code_of_errno(int error_number) {
     default: return ROVEL_ERR_GENERAL;
     }
 }
-}  // namespace
+}   // namespace
 
 ROVEL *rovel_open(const char *path, int *error) {
     *error = ROVEL_OK;

@@ -13,10 +13,10 @@
 #include "win32_find.h"
 
 struct ROVEL {
-    HANDLE find_handle;         // the search; INVALID_HANDLE_VALUE when exhausted
-    WIN32_FIND_DATAA find_data; // the current entry
-    std::int32_t exhausted;     // 1: nothing to hand out, never call the platform
-    std::int32_t first_pending; // 1: find_data holds find-first's entry, not yet handed out
+    HANDLE find_handle;           // the search; INVALID_HANDLE_VALUE when exhausted
+    WIN32_FIND_DATAA find_data;   // the current entry
+    std::int32_t exhausted;       // 1: nothing to hand out, never call the platform
+    std::int32_t first_pending;   // 1: find_data holds find-first's entry, not yet handed out
 };
 
 namespace {
@@ -25,21 +25,19 @@ constexpr std::size_t PATH_MAX_LENGTH = 260;
 
 // By GetLastError after FindFirstFileA failed.
 constexpr ROVEL_FIND_ERROR<DWORD> find_errors[] = {
-    {ERROR_FILE_NOT_FOUND, ROVEL_OK}, // the directory exists, nothing matched
+    {ERROR_FILE_NOT_FOUND, ROVEL_OK},   // the directory exists, nothing matched
     {ERROR_PATH_NOT_FOUND, ROVEL_ERR_NOT_FOUND},
     {ERROR_ACCESS_DENIED, ROVEL_ERR_ACCESS},
     {ERROR_NOT_ENOUGH_MEMORY, ROVEL_ERR_NOMEM},
     {ERROR_DIRECTORY, ROVEL_ERR_NOT_DIR},
 };
 
-} // namespace
+}   // namespace
 
-ROVEL *rovel_open(const char *path, int *error)
-{
+ROVEL *rovel_open(const char *path, int *error) {
     std::size_t length;
     ROVEL *rovel = rovel_begin_listing<ROVEL>(path, 1, PATH_MAX_LENGTH, &length, error);
-    if (rovel == nullptr)
-        return nullptr;
+    if (rovel == nullptr) return nullptr;
     char search_pattern[PATH_MAX_LENGTH + sizeof "\\*"];
     rovel_build_search_pattern(path, length, "*", search_pattern);
     rovel->find_handle = FindFirstFileA(search_pattern, &rovel->find_data);
@@ -49,10 +47,8 @@ ROVEL *rovel_open(const char *path, int *error)
     return rovel_end_listing(rovel, found, code, error);
 }
 
-const char *rovel_next(ROVEL *rovel)
-{
-    if (rovel->exhausted)
-        return nullptr;
+const char *rovel_next(ROVEL *rovel) {
+    if (rovel->exhausted) return nullptr;
     if (rovel->first_pending)
         rovel->first_pending = 0;
     else if (!FindNextFileA(rovel->find_handle, &rovel->find_data))
@@ -60,9 +56,7 @@ const char *rovel_next(ROVEL *rovel)
     return rovel->find_data.cFileName;
 }
 
-void rovel_close(ROVEL *rovel)
-{
-    if (rovel->find_handle != INVALID_HANDLE_VALUE)
-        FindClose(rovel->find_handle);
+void rovel_close(ROVEL *rovel) {
+    if (rovel->find_handle != INVALID_HANDLE_VALUE) FindClose(rovel->find_handle);
     rovel_free_handle(rovel);
 }

@@ -18,14 +18,14 @@ long allocations_of(const char *pattern, int *error) {
 
 TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
     static const char *const patterns[] = {
-        "",                                  // handle and both automata only
-        "abcd[x]",                           // nodes, a counted string, a class set
-        "(ab|[^a-z]+)*\\w{2,3}~x\\1?",       // groups, repetitions, back-reference
-        "((a)(b\\2))|[[:alpha:]]$",          // kept inner groups, named class
-        "x(yz[abc]d)(ef",                    // fails later with code 2
-        "abcd[x",                            // fails later in the class, code 5
-        "a{250}",                            // fails in the builder, code 18
-        "a?{55}",                            // fails in epsilon removal, code 18
+        "",                              // handle and both automata only
+        "abcd[x]",                       // nodes, a counted string, a class set
+        "(ab|[^a-z]+)*\\w{2,3}~x\\1?",   // groups, repetitions, back-reference
+        "((a)(b\\2))|[[:alpha:]]$",      // kept inner groups, named class
+        "x(yz[abc]d)(ef",                // fails later with code 2
+        "abcd[x",                        // fails later in the class, code 5
+        "a{250}",                        // fails in the builder, code 18
+        "a?{55}",                        // fails in epsilon removal, code 18
     };
     for (const char *pattern : patterns) {
         SCOPED_TRACE(pattern);
@@ -63,4 +63,4 @@ TEST(EreAllocFailure, SitesOfOneCompile) {
     EXPECT_EQ(allocations_of("", &error), 3 + 9);
 }
 
-}  // namespace
+}   // namespace

@@ -145,10 +145,12 @@ TEST(EreCclass, ClassTestsAreThoseOfTheCLocale) {
         int (*mine)(int);
         int (*standard)(int);
     } tests[] = {
-        {"alnum", my_isalnum, isalnum}, {"alpha", my_isalpha, isalpha}, {"blank", my_isblank, isblank},
-        {"cntrl", my_iscntrl, iscntrl}, {"digit", my_isdigit, isdigit}, {"lower", my_islower, islower},
-        {"print", my_isprint, isprint}, {"punct", my_ispunct, ispunct}, {"space", my_isspace, isspace},
-        {"upper", my_isupper, isupper}, {"xdigit", my_isxdigit, isxdigit},
+        {"alnum", my_isalnum, isalnum},    {"alpha", my_isalpha, isalpha},
+        {"blank", my_isblank, isblank},    {"cntrl", my_iscntrl, iscntrl},
+        {"digit", my_isdigit, isdigit},    {"lower", my_islower, islower},
+        {"print", my_isprint, isprint},    {"punct", my_ispunct, ispunct},
+        {"space", my_isspace, isspace},    {"upper", my_isupper, isupper},
+        {"xdigit", my_isxdigit, isxdigit},
     };
     for (const auto &test : tests) {
         SCOPED_TRACE(test.name);
@@ -169,4 +171,4 @@ TEST(EreCclass, InvertComplementsEveryBit) {
     for (int i = 2; i < 32; i++) EXPECT_EQ(set[i], 0xff) << i;
 }
 
-}  // namespace
+}   // namespace

@@ -136,13 +136,15 @@ TEST(EreCompile, DeepPatternsFailCleanly) {
         int error;
     } cases[] = {
         {"100000 open groups", repeated("(", 100000), ERE_ERR_TOO_COMPLEX},
-        {"100000 closed groups", repeated("(", 100000) + "a" + repeated(")", 100000), ERE_ERR_TOO_COMPLEX},
+        {"100000 closed groups", repeated("(", 100000) + "a" + repeated(")", 100000),
+         ERE_ERR_TOO_COMPLEX},
         {"100000 factors", repeated(".a", 50000), ERE_ERR_TOO_COMPLEX},
         {"100000 alternatives", repeated("a|", 100000), ERE_ERR_TOO_COMPLEX},
         {"100000 stars", repeated("*", 100000, "a"), ERE_ERR_TOO_COMPLEX},
         {"100000 pluses", repeated("+", 100000, "a"), ERE_ERR_TOO_COMPLEX},
         {"1499 nested groups", repeated("(", 1499) + "a" + repeated(")", 1499), 0},
-        {"1500 nested groups", repeated("(", 1500) + "a" + repeated(")", 1500), ERE_ERR_TOO_COMPLEX},
+        {"1500 nested groups", repeated("(", 1500) + "a" + repeated(")", 1500),
+         ERE_ERR_TOO_COMPLEX},
         // Kept groups cost two levels each (SUB, CAT with the back-reference): 700 give
         // a tree of 1401 levels, counted and refused for their number; 800 give 1601
         // levels, refused for their height before anything is counted.
@@ -162,9 +164,11 @@ TEST(EreCompile, MinLen) {
         const char *pattern;
         int min_len;
     } cases[] = {
-        {"", 0}, {"ab?c", 2}, {"a|bcd", 1}, {"(ab){3}", 6}, {"a*", 0}, {"(a|bc){2,5}x", 3},
-        {"a{0,3}", 0}, {"\\1", 0}, {"^$", 0}, {"[abc]", 1}, {"~a", 1}, {"hello", 5}, {"a+", 1},
-        {"~\\", 1}, {"\\w\\W\\d\\D\\s\\S.", 7},
+        {"", 0},        {"ab?c", 2}, {"a|bcd", 1},
+        {"(ab){3}", 6}, {"a*", 0},   {"(a|bc){2,5}x", 3},
+        {"a{0,3}", 0},  {"\\1", 0},  {"^$", 0},
+        {"[abc]", 1},   {"~a", 1},   {"hello", 5},
+        {"a+", 1},      {"~\\", 1},  {"\\w\\W\\d\\D\\s\\S.", 7},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.pattern);
@@ -183,7 +187,7 @@ TEST(EreCompile, HandleFields) {
     EXPECT_EQ(error, 0);
     EXPECT_EQ(ere_dump_tree(ere->tree), "OR(CHAR a,CHAR b)");
     EXPECT_NE(ere->fast, nullptr);   // the fast engine takes patterns without back-references
-    EXPECT_EQ(ere->start, 4);   // the alternation's own entry, after both children's states
+    EXPECT_EQ(ere->start, 4);        // the alternation's own entry, after both children's states
     EXPECT_EQ(ere_dump_fsm(ere->fsm), "0{} 1FR{} 2{} 3FR{} 4R{'a'>1,'b'>3} 5F{}");
     ere_discard(ere);
 }
@@ -229,4 +233,4 @@ TEST(EreError, CodesOutsideTheTableGetAFixedText) {
     }
 }
 
-}  // namespace
+}   // namespace

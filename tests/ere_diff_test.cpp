@@ -47,9 +47,9 @@ std::string shown(const std::string &s) {
 
 // Atoms of the pattern language; each is a term on its own.
 const char *const atoms[] = {
-    "a", "b", "A", "abab", "aab_", ".", "[ab]", "[^a ]", "[[:digit:]x]", "\\w", "\\W",
-    "\\d", "\\D", "\\s", "\\S", "~a", "^", "$", "\\<", "\\>", "\\B", "\\y", "\\x41",
-    "\\xe9", " ", "1", "()", "_", "(a)", "\\.",
+    "a",   "b",   "A",     "abab",  "aab_", ".",  "[ab]", "[^a ]", "[[:digit:]x]", "\\w",
+    "\\W", "\\d", "\\D",   "\\s",   "\\S",  "~a", "^",    "$",     "\\<",          "\\>",
+    "\\B", "\\y", "\\x41", "\\xe9", " ",    "1",  "()",   "_",     "(a)",          "\\.",
 };
 
 struct GENERATOR {
@@ -93,7 +93,7 @@ std::string alphabet_of(const std::string &pattern, GENERATOR &gen) {
     std::string alphabet;
     while (alphabet.size() < 3) {
         char c = !letters.empty() && gen.pick(3) != 0 ? letters[gen.pick(int(letters.size()))]
-                                                       : others[gen.pick(sizeof others)];
+                                                      : others[gen.pick(sizeof others)];
         if (alphabet.find(c) == std::string::npos) alphabet += c;
     }
     return alphabet;
@@ -121,7 +121,8 @@ std::string shown(const ANSWER &a) {
     if (a.subs.count >= 0) {
         out += " record";
         for (int i = 0; i < a.subs.count; ++i)
-            out += " " + std::to_string(a.subs.sub[i].offset) + "+" + std::to_string(a.subs.sub[i].length);
+            out += " " + std::to_string(a.subs.sub[i].offset) + "+" +
+                   std::to_string(a.subs.sub[i].length);
     }
     return out;
 }
@@ -160,26 +161,29 @@ void compare_text(ERE *ere, const std::string &pattern, int cflags, const std::s
     for (int flags = 0; flags < 4; ++flags)
         for (int op = OP_MATCH; op <= OP_BWD; ++op)
             for (int offset = 0; offset <= int(text.size()); ++offset)
-            for (bool with_record : {false, true}) {
-                ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
-                ANSWER walk = run(ere, OPERATION(op), flags, text, offset, with_record);
-                ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
-                ANSWER fast = run(ere, OPERATION(op), flags, text, offset, with_record);
-                ++tally.compared;
-                if (op == OP_FWD && !with_record) {
-                    int exists = ere_line_matches(ere, flags, text.c_str(), offset, int(text.size()));
-                    if (exists != walk.found && ++tally.mismatches <= 20)
-                        ADD_FAILURE() << "pattern " << shown(pattern) << ", text " << shown(text)
-                                      << ", ere_line_matches at " << offset << " with flags "
-                                      << flags << ": " << exists << ", walk " << shown(walk);
+                for (bool with_record : {false, true}) {
+                    ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
+                    ANSWER walk = run(ere, OPERATION(op), flags, text, offset, with_record);
+                    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+                    ANSWER fast = run(ere, OPERATION(op), flags, text, offset, with_record);
+                    ++tally.compared;
+                    if (op == OP_FWD && !with_record) {
+                        int exists =
+                            ere_line_matches(ere, flags, text.c_str(), offset, int(text.size()));
+                        if (exists != walk.found && ++tally.mismatches <= 20)
+                            ADD_FAILURE()
+                                << "pattern " << shown(pattern) << ", text " << shown(text)
+                                << ", ere_line_matches at " << offset << " with flags " << flags
+                                << ": " << exists << ", walk " << shown(walk);
+                    }
+                    if (walk == fast) continue;
+                    if (++tally.mismatches <= 20)
+                        ADD_FAILURE()
+                            << "pattern " << shown(pattern) << " (compile flags " << cflags
+                            << "), text " << shown(text) << ", " << operation_names[op] << " at "
+                            << offset << " with flags " << flags << ": walk " << shown(walk)
+                            << ", fast " << shown(fast);
                 }
-                if (walk == fast) continue;
-                if (++tally.mismatches <= 20)
-                    ADD_FAILURE() << "pattern " << shown(pattern) << " (compile flags " << cflags
-                                  << "), text " << shown(text) << ", " << operation_names[op]
-                                  << " at " << offset << " with flags " << flags << ": walk "
-                                  << shown(walk) << ", fast " << shown(fast);
-            }
 }
 
 void all_texts(const std::string &alphabet, int max_len, std::vector<std::string> &texts) {
@@ -235,8 +239,8 @@ void differential_run(unsigned long seed, unsigned long n_patterns) {
         ere_discard(ere);
     }
     ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
-    std::printf("%lu patterns: %ld compiled, %ld declined, %ld calls compared\n", n_patterns,
-                tried, tally.skipped, tally.compared);
+    std::printf("%lu patterns: %ld compiled, %ld declined, %ld calls compared\n", n_patterns, tried,
+                tally.skipped, tally.compared);
     EXPECT_EQ(tally.mismatches, 0);
     EXPECT_GT(tally.compared, 0);
     EXPECT_LE(tally.skipped * 10, tried) << "too many patterns declined by the fast engine";
@@ -289,4 +293,4 @@ TEST(EreDiff, ScansThatJumpToRequiredLiterals) {
                    "ab_ x", "a_b");
 }
 
-}  // namespace
+}   // namespace

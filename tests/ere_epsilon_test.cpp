@@ -29,7 +29,9 @@ TEST(EreEpsilon, EpsilonFreeAutomata) {
         {"\\d", "start 0 n_edges 2: 0R{\\d>1,\\d>1} 1FR{}"},
         // Alternation: the left alternative comes first.
         {"a|b", "start 4 n_edges 2: 0{} 1FR{} 2{} 3FR{} 4R{'a'>1,'b'>3} 5F{}"},
-        {"abc|d|e", "start 10 n_edges 4: 0{} 1R{'c'>3} 2{} 3FR{} 4{} 5FR{} 6{} 7F{} 8{} 9FR{} 10R{\"ab\">1,'d'>5,'e'>9} 11F{}"},
+        {"abc|d|e",
+         "start 10 n_edges 4: 0{} 1R{'c'>3} 2{} 3FR{} 4{} 5FR{} 6{} 7F{} 8{} 9FR{} "
+         "10R{\"ab\">1,'d'>5,'e'>9} 11F{}"},
         // Option: skipping it comes first.
         {"a?b", "start 2 n_edges 3: 0{} 1R{'b'>5} 2R{'b'>5,'a'>1} 3{} 4{} 5FR{}"},
         // Star in a sequence: another pass through the body comes first.
@@ -41,7 +43,9 @@ TEST(EreEpsilon, EpsilonFreeAutomata) {
         // Epsilon cycles end at the on-path mark.
         {"(a*)*", "start 5 n_edges 7: 0{} 1R{'a'>1,)>4} 2R{'a'>1,)>4} 3{} 4FR{(>2} 5FR{(>2}"},
         {"()*", "start 4 n_edges 3: 0R{)>3} 1{} 2{} 3FR{(>0} 4FR{(>0}"},
-        {"(|a*)*", "start 9 n_edges 7: 0{} 1{} 2{} 3R{'a'>3,)>8} 4{} 5R{'a'>3,)>8} 6{} 7{} 8FR{(>5} 9FR{(>5}"},
+        {"(|a*)*",
+         "start 9 n_edges 7: 0{} 1{} 2{} 3R{'a'>3,)>8} 4{} 5R{'a'>3,)>8} 6{} 7{} 8FR{(>5} "
+         "9FR{(>5}"},
     };
     for (const EPSILON_CASE &row : cases) {
         SCOPED_TRACE(row.pattern);
@@ -93,7 +97,8 @@ struct REMOVAL {
         bogus.ch = '#';
         bogus.to = decoy;
         for (EDGE &slot : nfa->edges) slot = bogus;
-        if (make_fsm_from_match(tree, nfa, &start, &finish)) result = remove_epsilons(start, finish, nfa, out);
+        if (make_fsm_from_match(tree, nfa, &start, &finish))
+            result = remove_epsilons(start, finish, nfa, out);
     }
     ~REMOVAL() {
         ere_free(out);
@@ -138,4 +143,4 @@ TEST(EreEpsilon, EveryCopiedEdgeIsConsumingOrZeroWidthWithNoGate) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -181,9 +181,11 @@ TEST(EreFast, DfaLargerThanTheCache) {
     for (int start : {0, 1, 17, 2000}) {
         SCOPED_TRACE(start);
         int fast_start = -1, fast_length = -1, walk_start = -1, walk_length = -1;
-        int fast_found = ere_match_fwd(ere, 0, text.c_str(), start, &fast_start, &fast_length, nullptr);
+        int fast_found =
+            ere_match_fwd(ere, 0, text.c_str(), start, &fast_start, &fast_length, nullptr);
         ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
-        int walk_found = ere_match_fwd(ere, 0, text.c_str(), start, &walk_start, &walk_length, nullptr);
+        int walk_found =
+            ere_match_fwd(ere, 0, text.c_str(), start, &walk_start, &walk_length, nullptr);
         ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
         EXPECT_EQ(fast_found, walk_found);
         EXPECT_EQ(fast_start, walk_start);
@@ -192,4 +194,4 @@ TEST(EreFast, DfaLargerThanTheCache) {
     ere_discard(ere);
 }
 
-}  // namespace
+}   // namespace

@@ -62,8 +62,8 @@ TEST(EreFsm, MallocEdgeInsertsAtTheFront) {
 TEST(EreFsm, DuplicatesAreRefusedButUseUpASlot) {
     static unsigned char set_a[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40};
     static unsigned char set_b[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40};   // same members
-    static const unsigned char str_1[] = {2, 'a', 'b'}, str_2[] = {2, 'a', 'b'}, str_3[] = {2, 'a', 'c'},
-                               str_4[] = {3, 'a', 'b', 'c'};
+    static const unsigned char str_1[] = {2, 'a', 'b'}, str_2[] = {2, 'a', 'b'},
+                               str_3[] = {2, 'a', 'c'}, str_4[] = {3, 'a', 'b', 'c'};
     struct DUPLICATE_CASE {
         const char *name;
         EDGE first, second;
@@ -91,10 +91,12 @@ TEST(EreFsm, DuplicatesAreRefusedButUseUpASlot) {
     };
     const DUPLICATE_CASE cases[] = {
         {"same character", with_ch(EDGE_CHARACTER, 'a', 1), with_ch(EDGE_CHARACTER, 'a', 1), true},
-        {"other character", with_ch(EDGE_CHARACTER, 'a', 1), with_ch(EDGE_CHARACTER, 'b', 1), false},
+        {"other character", with_ch(EDGE_CHARACTER, 'a', 1), with_ch(EDGE_CHARACTER, 'b', 1),
+         false},
         {"other target", with_ch(EDGE_CHARACTER, 'a', 1), with_ch(EDGE_CHARACTER, 'a', 0), false},
         {"other kind", with_ch(EDGE_CHARACTER, 'a', 1), with_ch(EDGE_NCHARACTER, 'a', 1), false},
-        {"same ncharacter", with_ch(EDGE_NCHARACTER, 'a', 1), with_ch(EDGE_NCHARACTER, 'a', 1), true},
+        {"same ncharacter", with_ch(EDGE_NCHARACTER, 'a', 1), with_ch(EDGE_NCHARACTER, 'a', 1),
+         true},
         {"equal strings", with_str(str_1), with_str(str_2), true},
         {"other string", with_str(str_1), with_str(str_3), false},
         {"longer string", with_str(str_1), with_str(str_4), false},
@@ -141,7 +143,8 @@ TEST(EreFsm, FullTableRefusesAllButDuplicates) {
     EXPECT_EQ(malloc_edge(0, &edge, a.fsm), 0);
     EXPECT_EQ(malloc_edge(0, &edge, a.fsm), 0);
     edge.ch = 1;
-    EXPECT_EQ(malloc_edge(0, &edge, a.fsm), 1) << "an identical edge is found even when the table is full";
+    EXPECT_EQ(malloc_edge(0, &edge, a.fsm), 1)
+        << "an identical edge is found even when the table is full";
     EXPECT_EQ(a.fsm->n_edges, FSM_MAX_EDGES + 3);
 }
 
@@ -184,7 +187,9 @@ TEST(EreFsm, FragmentOfEachNodeKind) {
         {"x{0,0}", "0,1 n_edges 1: 0{eps>1} 1{}"},
         {"x{2}", "0,1 n_edges 5: 0{eps>2} 1{} 2{'x'>3} 3{eps>4} 4{'x'>5} 5{eps>1}"},
         {"x{1,2}", "0,1 n_edges 6: 0{eps>2} 1{} 2{'x'>3} 3{eps>4,eps>1} 4{'x'>5} 5{eps>1}"},
-        {"x{2,}", "0,1 n_edges 9: 0{eps>2} 1{} 2{'x'>3} 3{eps>4} 4{'x'>5} 5{eps>6,eps>1} 6{'x'>7} 7{eps>6,eps>1}"},
+        {"x{2,}",
+         "0,1 n_edges 9: 0{eps>2} 1{} 2{'x'>3} 3{eps>4} 4{'x'>5} 5{eps>6,eps>1} 6{'x'>7} "
+         "7{eps>6,eps>1}"},
         {"x{0,}", "0,1 n_edges 5: 0{eps>2,eps>1} 1{} 2{'x'>3} 3{eps>2,eps>1}"},
         // Copies share the node's payload.
         {"[a]{2}", "0,1 n_edges 5: 0{eps>2} 1{} 2{[a]>3} 3{eps>4} 4{[a]>5} 5{eps>1}"},
@@ -235,4 +240,4 @@ TEST(EreFsm, BuilderStopsAtEitherCapacity) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -132,8 +132,8 @@ TEST(EreLex, BoringString) {
         const char *text;
         int length;
     } cases[] = {
-        {"", 0}, {"a", 1}, {"abc", 3}, {"ab.c", 2}, {"ab<", 2}, {"~", 0}, {"\\a", 0},
-        {"a b\t", 4}, {"\x80\xff", 2},
+        {"", 0},  {"a", 1},   {"abc", 3},   {"ab.c", 2},     {"ab<", 2},
+        {"~", 0}, {"\\a", 0}, {"a b\t", 4}, {"\x80\xff", 2},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.text);
@@ -153,7 +153,7 @@ TEST(EreLex, EscapedAndPastEscaped) {
         int advance;
     } cases[] = {
         {"x41", 'A', 3}, {"xff", 255, 3}, {"xFf", 255, 3}, {"x4g", 4, 2}, {"x", 'x', 1},
-        {"xz", 'x', 1},  {"n", 10, 1},    {"d", 'd', 1},   {"]", ']', 1},  {"", 0, 0},
+        {"xz", 'x', 1},  {"n", 10, 1},    {"d", 'd', 1},   {"]", ']', 1}, {"", 0, 0},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.text);
@@ -205,4 +205,4 @@ TEST(EreLex, ScanNumber) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -21,8 +21,8 @@ struct OPERATION_CASE {
     const char *pattern;
     const char *text;
     int flags;
-    int arg;              // start offset (match, fwd) or length (bwd)
-    int start;            // -1: no match
+    int arg;     // start offset (match, fwd) or length (bwd)
+    int start;   // -1: no match
     int length;
     const char *record;   // record_text of the match
 };
@@ -77,8 +77,7 @@ const char *operation_name(MATCH_OPERATION op) {
 }
 
 // Runs one operation; returns whether it matched.
-bool run_operation(ERE *ere, const OPERATION_CASE &row, int *start, int *length,
-                   ERE_SUBS *subs) {
+bool run_operation(ERE *ere, const OPERATION_CASE &row, int *start, int *length, ERE_SUBS *subs) {
     switch (row.op) {
     case OP_MATCH: {
         int result = ere_match(ere, row.flags, row.text, row.arg, subs);
@@ -133,4 +132,4 @@ TEST(EreMatch, FailureLeavesOutParametersAlone) {
     EXPECT_EQ(std::memcmp(&subs, &before, sizeof subs), 0);
 }
 
-}  // namespace
+}   // namespace

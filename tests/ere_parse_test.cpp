@@ -63,7 +63,8 @@ TEST(EreParse, Shapes) {
         {"(((a))\\1)", 0, "SUB(CAT(SUB(CHAR a),BACK 1))"},
         {"(x(y)z)", 0, "SUB(CAT(CAT(CHAR x,CHAR y),CHAR z))"},
         {"(x(y)\\1)", 0, "SUB(CAT(CAT(CHAR x,SUB(CHAR y)),BACK 1))"},
-        {"((a)*|(b){2}|(c)+|(d)?)", 0, "SUB(OR(OR(OR(STAR(CHAR a),REPEAT{2,2}(CHAR b)),PLUS(CHAR c)),QUERY(CHAR d)))"},
+        {"((a)*|(b){2}|(c)+|(d)?)", 0,
+         "SUB(OR(OR(OR(STAR(CHAR a),REPEAT{2,2}(CHAR b)),PLUS(CHAR c)),QUERY(CHAR d)))"},
         {"((((a))))", 0, "SUB(CHAR a)"},
     };
     for (const PARSE_CASE &row : cases) {
@@ -74,8 +75,8 @@ TEST(EreParse, Shapes) {
 
 TEST(EreParse, LongRunIsSplitIntoStrings) {
     std::string pattern(300, 'q');
-    std::string expected = "CAT(CAT(STRING \"" + std::string(254, 'q') + "\",STRING \"" + std::string(45, 'q') +
-                           "\"),CHAR q)";
+    std::string expected = "CAT(CAT(STRING \"" + std::string(254, 'q') + "\",STRING \"" +
+                           std::string(45, 'q') + "\"),CHAR q)";
     EXPECT_EQ(ere_dump_parse(pattern.c_str()), expected);
 }
 
@@ -100,14 +101,30 @@ TEST(EreParse, SyntaxErrors) {
         const char *pattern;
         int error;
     } cases[] = {
-        {"*a", ERE_ERR_STAR},        {"a|*b", ERE_ERR_STAR},        {"(*a)", ERE_ERR_STAR},
-        {"+a", ERE_ERR_PLUS},        {"?a", ERE_ERR_QUERY},         {"{1}", ERE_ERR_BRACE_OPEN},
-        {"a}", ERE_ERR_BRACE_CLOSE}, {"}", ERE_ERR_BRACE_CLOSE},    {"]", ERE_ERR_BRACKET},
-        {"a]", ERE_ERR_BRACKET},     {"a{", ERE_ERR_REPEAT_MIN},    {"a{x}", ERE_ERR_REPEAT_MIN},
-        {"a{ 1}", ERE_ERR_REPEAT_MIN}, {"a{-1}", ERE_ERR_REPEAT_MIN}, {"a{2,x}", ERE_ERR_REPEAT_MAX},
-        {"a{2,-1}", ERE_ERR_REPEAT_MAX}, {"a{2", ERE_ERR_REPEAT_UNFINISHED}, {"a{2,3", ERE_ERR_REPEAT_UNFINISHED},
-        {"a{2 }", ERE_ERR_REPEAT_UNFINISHED}, {"a{3,2}", ERE_ERR_REPEAT_BAD}, {"(a", ERE_ERR_UNFINISHED_SUB},
-        {"((a)", ERE_ERR_UNFINISHED_SUB}, {"(a|[b", ERE_ERR_UNFINISHED_CCLASS}, {"ab(c[[:nope:]])", ERE_ERR_POSIX_CLASS},
+        {"*a", ERE_ERR_STAR},
+        {"a|*b", ERE_ERR_STAR},
+        {"(*a)", ERE_ERR_STAR},
+        {"+a", ERE_ERR_PLUS},
+        {"?a", ERE_ERR_QUERY},
+        {"{1}", ERE_ERR_BRACE_OPEN},
+        {"a}", ERE_ERR_BRACE_CLOSE},
+        {"}", ERE_ERR_BRACE_CLOSE},
+        {"]", ERE_ERR_BRACKET},
+        {"a]", ERE_ERR_BRACKET},
+        {"a{", ERE_ERR_REPEAT_MIN},
+        {"a{x}", ERE_ERR_REPEAT_MIN},
+        {"a{ 1}", ERE_ERR_REPEAT_MIN},
+        {"a{-1}", ERE_ERR_REPEAT_MIN},
+        {"a{2,x}", ERE_ERR_REPEAT_MAX},
+        {"a{2,-1}", ERE_ERR_REPEAT_MAX},
+        {"a{2", ERE_ERR_REPEAT_UNFINISHED},
+        {"a{2,3", ERE_ERR_REPEAT_UNFINISHED},
+        {"a{2 }", ERE_ERR_REPEAT_UNFINISHED},
+        {"a{3,2}", ERE_ERR_REPEAT_BAD},
+        {"(a", ERE_ERR_UNFINISHED_SUB},
+        {"((a)", ERE_ERR_UNFINISHED_SUB},
+        {"(a|[b", ERE_ERR_UNFINISHED_CCLASS},
+        {"ab(c[[:nope:]])", ERE_ERR_POSIX_CLASS},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.pattern);
@@ -129,18 +146,21 @@ TEST(EreParse, HeightLimit) {
         const char *name;
         std::string (*pattern)(int levels);
     } shapes[] = {
-        {"repetitions", [](int levels) {
+        {"repetitions",
+         [](int levels) {
              std::string p(size_t(levels), '*');
              p[0] = 'a';
              return p;
          }},
         {"sequence", [](int levels) { return std::string(size_t(levels), '.'); }},
-        {"alternation", [](int levels) {
+        {"alternation",
+         [](int levels) {
              std::string p = "a";
              for (int i = 1; i < levels; i++) p += "|a";
              return p;
          }},
-        {"groups with back-references", [](int levels) {
+        {"groups with back-references",
+         [](int levels) {
              // levels = 2 per kept group (SUB, CAT) + the innermost CHAR
              int groups = (levels - 1) / 2;
              std::string p = std::string(size_t(groups), '(') + "a";
@@ -156,4 +176,4 @@ TEST(EreParse, HeightLimit) {
     }
 }
 
-}  // namespace
+}   // namespace

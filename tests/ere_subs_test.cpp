@@ -29,11 +29,11 @@ ERE_SUBS make_record(int count) {
 struct SUBS_CASE {
     const char *text;
     int match_start, match_length;
-    int record_count;       // entries of make_record; -1 for no record (null)
+    int record_count;   // entries of make_record; -1 for no record (null)
     const char *replacement;
     int dest_max;
-    const char *result;     // null when the call fails
-    int error;              // the code of a failure
+    const char *result;   // null when the call fails
+    int error;            // the code of a failure
 };
 
 const SUBS_CASE subs_cases[] = {
@@ -77,8 +77,8 @@ TEST(EreSubs, BuildsTheResultWithinDestMax) {
         const ERE_SUBS *subs = row.record_count < 0 ? nullptr : &record;
         std::string buffer(size_t(row.dest_max) + 1 + GUARD_BYTES, GUARD);
         int error = -1;
-        int ok = ere_subs_with(row.text, row.match_start, row.match_length, subs,
-                               row.replacement, buffer.data(), row.dest_max, &error);
+        int ok = ere_subs_with(row.text, row.match_start, row.match_length, subs, row.replacement,
+                               buffer.data(), row.dest_max, &error);
         if (row.result != nullptr) {
             EXPECT_EQ(ok, 1);
             EXPECT_EQ(error, -1);   // untouched on success
@@ -91,4 +91,4 @@ TEST(EreSubs, BuildsTheResultWithinDestMax) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -37,10 +37,24 @@ TEST(EreTree, ShortestMatch) {
         const char *pattern;
         unsigned length;
     } cases[] = {
-        {"", 0},         {"(a|bc){2,5}x", 3}, {"a{0,3}", 0}, {"\\1", 0},      {"^$\\<\\>\\B\\y", 0},
-        {"[abc]", 1},    {"~a", 1},           {"hello", 5},  {"a?", 0},        {"a*", 0},
-        {"(ab)+", 2},    {"a|bcd", 1},        {"bcd|a", 1},  {"(ab){3}", 6},   {"a{2,}", 2},
-        {"\\w\\W\\d\\D\\s\\S.", 7},            {"x{0}", 0},  {"(a|)", 0},
+        {"", 0},
+        {"(a|bc){2,5}x", 3},
+        {"a{0,3}", 0},
+        {"\\1", 0},
+        {"^$\\<\\>\\B\\y", 0},
+        {"[abc]", 1},
+        {"~a", 1},
+        {"hello", 5},
+        {"a?", 0},
+        {"a*", 0},
+        {"(ab)+", 2},
+        {"a|bcd", 1},
+        {"bcd|a", 1},
+        {"(ab){3}", 6},
+        {"a{2,}", 2},
+        {"\\w\\W\\d\\D\\s\\S.", 7},
+        {"x{0}", 0},
+        {"(a|)", 0},
         // 4 * 2^30 wraps round to 0 in 32-bit unsigned arithmetic; nothing overflows.
         {"(abcd){1073741824}", 0},
         {"(ab){2147483647}", 4294967294u},
@@ -59,11 +73,11 @@ TEST(EreTree, CountSubAndGotBackrefs) {
         int subs;
         bool backrefs;
     } cases[] = {
-        {"(a){5}", 1, false},     {"(a)|(b)", 2, false},    {"a*b", 0, false},
-        {"((a)b)(c)", 2, false},  {"((a)\\1)", 2, true},    {"(((a))\\1)", 2, true},
+        {"(a){5}", 1, false},       {"(a)|(b)", 2, false},  {"a*b", 0, false},
+        {"((a)b)(c)", 2, false},    {"((a)\\1)", 2, true},  {"(((a))\\1)", 2, true},
         {"(a)*(b)+(c)?", 3, false}, {"x(y)\\1", 1, true},   {"x(y)z", 1, false},
-        {"(x(y)\\1)", 2, true},   {"(x(y)z)", 1, false},    {"a|b\\2*", 0, true},
-        {"(\\1){2}", 1, true},    {"((\\1)+)?", 2, true},
+        {"(x(y)\\1)", 2, true},     {"(x(y)z)", 1, false},  {"a|b\\2*", 0, true},
+        {"(\\1){2}", 1, true},      {"((\\1)+)?", 2, true},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.pattern);
@@ -111,4 +125,4 @@ TEST(EreTree, DeleteLeavesTheSharedEmptyNodeIntact) {
     EXPECT_EQ(null_match.kind, MATCH_EMPTY);
 }
 
-}  // namespace
+}   // namespace

@@ -36,7 +36,9 @@ ERE_SUBS poisoned_record() {
     return subs;
 }
 
-bool same_record(const ERE_SUBS &a, const ERE_SUBS &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_record(const ERE_SUBS &a, const ERE_SUBS &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // What a match operation's caller may read: the count and that many pairs. A record left
 // untouched keeps the poisoned count, which no operation writes.
@@ -69,8 +71,10 @@ std::string compare_walks(ERE *ere, const std::string &text) {
             for (int end = start; end <= length; end++) {
                 ERE_SUBS got = poisoned_record(), want = poisoned_record();
                 const char *p = match_fsm(ere->fsm, flags, t, start, end, ere->start, &got);
-                if (!gates_all_null(ere->fsm)) return where("gate left set by match_fsm", flags, start, end);
-                const char *q = ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end, ere->start, &want);
+                if (!gates_all_null(ere->fsm))
+                    return where("gate left set by match_fsm", flags, start, end);
+                const char *q = ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end,
+                                                                ere->start, &want);
                 if (p != q) return where("end differs", flags, start, end);
                 if (!same_record(got, want)) return where("record differs", flags, start, end);
                 if (match_fsm(ere->fsm, flags, t, start, end, ere->start, nullptr) != q)
@@ -79,8 +83,10 @@ std::string compare_walks(ERE *ere, const std::string &text) {
                 ERE_SUBS aimed = poisoned_record();
                 if (!match_fsm_record(ere->fsm, flags, t, start, int(p - t), ere->start, &aimed))
                     return where("aimed walk missed its end", flags, start, end);
-                if (!gates_all_null(ere->fsm)) return where("gate left set by the aimed walk", flags, start, end);
-                if (!same_entries(aimed, got)) return where("aimed record differs", flags, start, end);
+                if (!gates_all_null(ere->fsm))
+                    return where("gate left set by the aimed walk", flags, start, end);
+                if (!same_entries(aimed, got))
+                    return where("aimed record differs", flags, start, end);
             }
     return "";
 }
@@ -94,7 +100,8 @@ std::string compare_operations(ERE *ere, const std::string &text) {
             for (bool with_record : {true, false}) {
                 ERE_SUBS got = poisoned_record(), want = poisoned_record();
                 ERE_SUBS *g = with_record ? &got : nullptr, *w = with_record ? &want : nullptr;
-                if (ere_match(ere, flags, t, offset, g) != ere_testing_reference_match(ere, flags, t, offset, w) ||
+                if (ere_match(ere, flags, t, offset, g) !=
+                        ere_testing_reference_match(ere, flags, t, offset, w) ||
                     !same_entries(got, want))
                     return where("ere_match differs", flags, offset, length);
                 int gs = -7, gl = -7, ws = -7, wl = -7;
@@ -126,7 +133,8 @@ std::string epsilon_free(const MATCH *tree, int (*remove)(STATE, STATE, FSM *, F
     return dump;
 }
 
-void check_against_oracle(ERE *ere, const std::string &pattern, const std::vector<std::string> &texts) {
+void check_against_oracle(ERE *ere, const std::string &pattern,
+                          const std::vector<std::string> &texts) {
     EXPECT_EQ(epsilon_free(ere->tree, remove_epsilons),
               epsilon_free(ere->tree, ere_testing_reference_remove_epsilons))
         << "pattern '" << pattern << "'";
@@ -140,28 +148,80 @@ void check_against_oracle(ERE *ere, const std::string &pattern, const std::vecto
 // Constructs whose bookkeeping (gates, levels, counts, list order) is easy to get wrong.
 const char *const tricky_patterns[] = {
     // Back-references inside groups, which see only their own level.
-    "((a)\\1)*", "((a|b)\\1)+", "(a(b)\\1)*", "((a*)\\1)*b", "(((a))\\1)", "((a)(b)\\2\\1)",
-    "((a)\\1|b)*c", "(a|b)(\\1|c)*", "(()\\1)*", "((a)\\1*)*", "((a)\\1){2}", "(a)((b)\\1)",
-    "(a)(b\\1)", "\\1(a)", "(a)|\\1", "(a|b)*\\1", "(a*)\\1", "(\\w)*\\1", "(\\w+)\\W\\1",
+    "((a)\\1)*",
+    "((a|b)\\1)+",
+    "(a(b)\\1)*",
+    "((a*)\\1)*b",
+    "(((a))\\1)",
+    "((a)(b)\\2\\1)",
+    "((a)\\1|b)*c",
+    "(a|b)(\\1|c)*",
+    "(()\\1)*",
+    "((a)\\1*)*",
+    "((a)\\1){2}",
+    "(a)((b)\\1)",
+    "(a)(b\\1)",
+    "\\1(a)",
+    "(a)|\\1",
+    "(a|b)*\\1",
+    "(a*)\\1",
+    "(\\w)*\\1",
+    "(\\w+)\\W\\1",
     // Stars, pluses and counted repetitions of groups.
-    "(a*)*", "(a*)+", "(a|)*", "(|a)+", "((a)|b)*", "(a{2,})*", "((ab|a)(b?))*", "(a){0}b",
-    "(a){2}", "(a){1,3}", "(a){1,}", "(a?){2,3}", "x{0}",
+    "(a*)*",
+    "(a*)+",
+    "(a|)*",
+    "(|a)+",
+    "((a)|b)*",
+    "(a{2,})*",
+    "((ab|a)(b?))*",
+    "(a){0}b",
+    "(a){2}",
+    "(a){1,3}",
+    "(a){1,}",
+    "(a?){2,3}",
+    "x{0}",
     // Empty groups and cycles of edges that consume nothing.
-    "()*", "(^)*a", "()\\1*x", "(()|a)*", "($)*", "(()*)*", "(()\\1*)*a", "(\\B|\\y)*b",
+    "()*",
+    "(^)*a",
+    "()\\1*x",
+    "(()|a)*",
+    "($)*",
+    "(()*)*",
+    "(()\\1*)*a",
+    "(\\B|\\y)*b",
     // Anchors and word tests inside loops.
-    "(\\<a|b\\>)*", "(\\ya)*", "(a\\B)*", "(^a|b$)*", "(\\<|\\>)*a", "(a\\y|\\Bb)+",
+    "(\\<a|b\\>)*",
+    "(\\ya)*",
+    "(a\\B)*",
+    "(^a|b$)*",
+    "(\\<|\\>)*a",
+    "(a\\y|\\Bb)+",
     // Ten groups: the record holds nine, the count goes on.
-    "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\9",
-    "((a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\9)", "(.)*", "((.)(.)(.)(.)(.)(.)(.)(.)(.)(.)\\9)*",
+    "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)",
+    "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\9",
+    "((a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\9)",
+    "(.)*",
+    "((.)(.)(.)(.)(.)(.)(.)(.)(.)(.)\\9)*",
     // Ambiguous alternations and adjacent repetitions.
-    "(a*)(a*)", "(a?)(a?)", "(a{0,2})(a{0,2})", "(a{1,})(a*)", "(a|ab)(b?)", "(ab|a)(b?)",
-    "(a|ab)(c|bcd)(d*)", "(a|ab|abc)*(c|bc)?", "(a|a)*", "(\\w|a)(\\w|b)", "(\\w*)(\\w*)",
-    "(a|b|ab|ba)*", "(~a|a)*b",
+    "(a*)(a*)",
+    "(a?)(a?)",
+    "(a{0,2})(a{0,2})",
+    "(a{1,})(a*)",
+    "(a|ab)(b?)",
+    "(ab|a)(b?)",
+    "(a|ab)(c|bcd)(d*)",
+    "(a|ab|abc)*(c|bc)?",
+    "(a|a)*",
+    "(\\w|a)(\\w|b)",
+    "(\\w*)(\\w*)",
+    "(a|b|ab|ba)*",
+    "(~a|a)*b",
 };
 
 const std::vector<std::string> tricky_texts = {
-    "", "a", "aa", "aaa", "aaaa", "ab", "aab", "abab", "abba", "ba a", "abcd", "x", "ab b",
-    "abcdefghij", "abcdefghijj",
+    "",     "a",    "aa",   "aaa", "aaaa", "ab",         "aab",         "abab",
+    "abba", "ba a", "abcd", "x",   "ab b", "abcdefghij", "abcdefghijj",
 };
 
 TEST(EreWalkOracle, TrickyPatternsAgree) {
@@ -175,7 +235,8 @@ TEST(EreWalkOracle, TrickyPatternsAgree) {
 // Long texts grow the walk's stacks of frames and levels beyond their first blocks;
 // a few starts and limits are enough, the growth is the point.
 TEST(EreWalkOracle, LongPathsAgree) {
-    const char *const patterns[] = {"(a)*", "((a)\\1)*", "(.)*b", "((a)|b)*", "(\\B|a)*", "(a|ab)*(b)"};
+    const char *const patterns[] = {"(a)*",     "((a)\\1)*", "(.)*b",
+                                    "((a)|b)*", "(\\B|a)*",  "(a|ab)*(b)"};
     std::string a100(100, 'a'), ab50;
     for (int i = 0; i < 50; i++) ab50 += "ab";
     for (const char *pattern : patterns) {
@@ -186,11 +247,13 @@ TEST(EreWalkOracle, LongPathsAgree) {
             for (int flags = 0; flags < 4; flags++)
                 for (int start : {0, 1, 50})
                     for (int end : {start, 75, 99, 100}) {
-                        SCOPED_TRACE(std::string("pattern '") + pattern + "' " + where("text", flags, start, end));
+                        SCOPED_TRACE(std::string("pattern '") + pattern + "' " +
+                                     where("text", flags, start, end));
                         ERE_SUBS got = poisoned_record(), want = poisoned_record();
                         const char *p = match_fsm(ere->fsm, flags, t, start, end, ere->start, &got);
                         EXPECT_TRUE(gates_all_null(ere->fsm));
-                        EXPECT_EQ(p, ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end, ere->start, &want));
+                        EXPECT_EQ(p, ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end,
+                                                                     ere->start, &want));
                         EXPECT_TRUE(same_record(got, want));
                     }
         }
@@ -199,15 +262,21 @@ TEST(EreWalkOracle, LongPathsAgree) {
 
 // Larger automata, many epsilon paths, a full edge table.
 TEST(EreWalkOracle, EpsilonRemovalAgreesOnLargeAutomata) {
-    const char *const patterns[] = {"a?{54}", "a?{55}", "((|)(|)(|)(|)(|)(|))*", "((a*)*|b?)*c",
-                                    "x{2,}(y|z{1,3})*", "(\\w?\\s*|\\d+)*x", "((\\<|\\>)*(a|)+)*"};
+    const char *const patterns[] = {"a?{54}",
+                                    "a?{55}",
+                                    "((|)(|)(|)(|)(|)(|))*",
+                                    "((a*)*|b?)*c",
+                                    "x{2,}(y|z{1,3})*",
+                                    "(\\w?\\s*|\\d+)*x",
+                                    "((\\<|\\>)*(a|)+)*"};
     for (const char *pattern : patterns) {
         SCOPED_TRACE(pattern);
         int error = 0;
         const char *end = nullptr;
         MATCH *tree = compile_match(pattern, &end, 0, &error);
         ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(epsilon_free(tree, remove_epsilons), epsilon_free(tree, ere_testing_reference_remove_epsilons));
+        EXPECT_EQ(epsilon_free(tree, remove_epsilons),
+                  epsilon_free(tree, ere_testing_reference_remove_epsilons));
         delete_match(tree);
     }
 }
@@ -216,8 +285,8 @@ TEST(EreWalkOracle, EpsilonRemovalAgreesOnLargeAutomata) {
 // size limits keep the exponential walk fast.
 std::string random_pattern(std::mt19937 &rng, int depth) {
     static const char *const atoms[] = {
-        "a", "b", "ab", "abc", ".", "[ab]", "[^a]", "~a", "\\w", "\\W", "\\s", "\\d", "^", "$",
-        "\\<", "\\>", "\\B", "\\y", "()", "\\1", "\\2", "\\3", " ", "a",   "b",
+        "a", "b",   "ab",  "abc", ".",   "[ab]", "[^a]", "~a",  "\\w", "\\W", "\\s", "\\d", "^",
+        "$", "\\<", "\\>", "\\B", "\\y", "()",   "\\1",  "\\2", "\\3", " ",   "a",   "b",
     };
     static const char *const repeats[] = {"*", "+", "?", "{0,1}", "{1,2}", "{2}", "{0}", "{1,}"};
     auto pick = [&rng](size_t n) { return size_t(rng() % n); };
@@ -239,7 +308,8 @@ std::string random_pattern(std::mt19937 &rng, int depth) {
 std::string random_text(std::mt19937 &rng) {
     static const char alphabet[] = "aaabbb _1";
     std::string text;
-    for (size_t i = 0, size = rng() % 9; i < size; i++) text += alphabet[rng() % (sizeof alphabet - 1)];
+    for (size_t i = 0, size = rng() % 9; i < size; i++)
+        text += alphabet[rng() % (sizeof alphabet - 1)];
     return text;
 }
 
@@ -256,4 +326,4 @@ TEST(EreWalkOracle, RandomPatternsAgree) {
     }
 }
 
-}  // namespace
+}   // namespace

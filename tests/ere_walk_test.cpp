@@ -9,8 +9,8 @@
 #include <string>
 
 #include "ere_internal.h"
-#include "fast.h"
 #include "ere_test_support.h"
+#include "fast.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct WALK_CASE {
     const char *pattern;
     const char *text;
     int flags;
-    int start;            // -1: no match
+    int start;   // -1: no match
     int length;
     const char *record;   // record_text of the match
 };
@@ -73,7 +73,10 @@ const WALK_CASE walk_cases[] = {
     {"a.", "a", 0, -1, 0, ""},
     {".", "\n", 0, 0, 1, ""},
     {"[^a]", "a\xe9", 0, 1, 1, ""},
-    {"\\w+", "\xe9" "ab_9", 0, 1, 4, ""},
+    {"\\w+",
+     "\xe9"
+     "ab_9",
+     0, 1, 4, ""},
     {"\\W", "a\xe9", 0, 1, 1, ""},
     {"\\d+", "x12y", 0, 1, 2, ""},
     {"\\D", "1x", 0, 1, 1, ""},
@@ -102,8 +105,8 @@ const WALK_CASE walk_cases[] = {
 
 TEST(EreWalk, PicksTheLongestMatchAndItsRecord) {
     for (const WALK_CASE &row : walk_cases) {
-        SCOPED_TRACE(std::string("pattern '") + row.pattern + "' text '" + row.text +
-                     "' flags " + std::to_string(row.flags));
+        SCOPED_TRACE(std::string("pattern '") + row.pattern + "' text '" + row.text + "' flags " +
+                     std::to_string(row.flags));
         ERE_PTR ere = compile_pattern(row.pattern);
         ASSERT_NE(ere, nullptr);
         ERE_SUBS subs{};
@@ -117,8 +120,7 @@ TEST(EreWalk, PicksTheLongestMatchAndItsRecord) {
         // Without a record the answer is the same; the gates of the first walk were
         // all restored, so the second walk of the same automaton is not cut short.
         int start2 = -1, length2 = -1;
-        ASSERT_EQ(ere_match_fwd(ere.get(), row.flags, row.text, 0, &start2, &length2, nullptr),
-                  1);
+        ASSERT_EQ(ere_match_fwd(ere.get(), row.flags, row.text, 0, &start2, &length2, nullptr), 1);
         EXPECT_EQ(start2, start);
         EXPECT_EQ(length2, length);
     }
@@ -133,7 +135,8 @@ TEST(EreWalk, FollowsPathsDeeperThanTheMachineStack) {
     ASSERT_NE(ere, nullptr);
     ERE_SUBS subs{};
     EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, &subs), 2000);
-    EXPECT_EQ(record_text(text.c_str(), subs), "'a'@1 'a'@2 'a'@3 'a'@4 'a'@5 'a'@6 'a'@7 'a'@8 'a'@9");
+    EXPECT_EQ(record_text(text.c_str(), subs),
+              "'a'@1 'a'@2 'a'@3 'a'@4 'a'@5 'a'@6 'a'@7 'a'@8 'a'@9");
     EXPECT_EQ(ere_match(ere.get(), ERE_SHORTEST, text.c_str(), 0, nullptr), 1);
 }
 
@@ -154,7 +157,7 @@ TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
     EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, nullptr), 2000);
 }
 
-}  // namespace
+}   // namespace
 
 // Asked for a record, the library aims the walk at the fast engine's answer and never
 // walks twice from a (state, position) pair that cannot reach it. Patterns whose full
@@ -186,12 +189,14 @@ TEST(EreWalk, AimedWalkGivesRecordsOfAmbiguousPatternsOnLongTexts) {
         {"(\\<+{1,60})(a+)", a1000, S, 1, "''@0 'a'@0"},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(std::string("pattern '") + row.pattern + "' flags " + std::to_string(row.flags));
+        SCOPED_TRACE(std::string("pattern '") + row.pattern + "' flags " +
+                     std::to_string(row.flags));
         ERE_PTR ere = compile_pattern(row.pattern);
         ASSERT_NE(ere, nullptr);
         ERE_SUBS subs{};
         int start = -1, length = -1;
-        ASSERT_EQ(ere_match_fwd(ere.get(), row.flags, row.text.c_str(), 0, &start, &length, &subs), 1);
+        ASSERT_EQ(ere_match_fwd(ere.get(), row.flags, row.text.c_str(), 0, &start, &length, &subs),
+                  1);
         EXPECT_EQ(start, 0);
         EXPECT_EQ(length, row.length);
         EXPECT_EQ(record_text(row.text.c_str(), subs), row.record);

@@ -89,4 +89,4 @@ TEST(HardeningAlloc, SubstitutionAllocatesNothing) {
     EXPECT_EQ(ere_testing_allocation_count(), 0);
 }
 
-}  // namespace
+}   // namespace

@@ -52,16 +52,16 @@ TEST(HardeningCli, NoDescriptorLeftIsReportedAndTheWalkGoesOn) {
     setup.free_descriptors = 3;
     RUN_RESULT run = run_trawlex({"-r", "-c", "hit", "top"}, setup);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(sorted_lines(run.out), (std::vector<std::string>{count_line("top/a/f2"),
-                                                               count_line("top/f1"),
-                                                               count_line("top/z/f5")}));
+    EXPECT_EQ(sorted_lines(run.out),
+              (std::vector<std::string>{count_line("top/a/f2"), count_line("top/f1"),
+                                        count_line("top/z/f5")}));
     EXPECT_EQ(sorted_lines(run.err),
               (std::vector<std::string>{"trawlex: can't open top/a/b/c: out of resource",
                                         "trawlex: can't open top/a/b/f3 for reading"}));
     // Two levels and a file fit in three descriptors.
     run = run_trawlex({"-r", "-c", "hit", "top/a/b"}, setup);
-    EXPECT_EQ(sorted_lines(run.out), (std::vector<std::string>{count_line("top/a/b/c/f4"),
-                                                               count_line("top/a/b/f3")}));
+    EXPECT_EQ(sorted_lines(run.out),
+              (std::vector<std::string>{count_line("top/a/b/c/f4"), count_line("top/a/b/f3")}));
     EXPECT_EQ(run.err, "");
     // One descriptor: the top listing takes it, then the next argument has it.
     setup.free_descriptors = 1;
@@ -160,18 +160,27 @@ TEST(HardeningCli, LargestAndOddestInputs) {
     const std::string long_line = std::string(100000, 'a') + "hit";
     const std::vector<LARGE_CASE> rows = {
         {"a line far longer than a piece", {"-c", "hit", "-"}, long_line + "\n", "      1\n"},
-        {"pieces of a long line, numbered", {"-l", "hit", "-"}, long_line + "\n",
-         "    201\thit\n"},
+        {"pieces of a long line, numbered", {"-l", "hit", "-"}, long_line + "\n", "    201\thit\n"},
         {"NUL bytes cut each piece", {"hit", "-"}, bytes("hi\0hit\nh\0\0\nhit\0x\n"), "hit\n"},
-        {"bytes 128..255 in pattern and line", {"\xe9[\x80-\xff]+~a", "-"},
-         "x\xe9\xff\x80\xfe" "b\n\xe9\n", "x\xe9\xff\x80\xfe" "b\n"},
+        {"bytes 128..255 in pattern and line",
+         {"\xe9[\x80-\xff]+~a", "-"},
+         "x\xe9\xff\x80\xfe"
+         "b\n\xe9\n",
+         "x\xe9\xff\x80\xfe"
+         "b\n"},
         {"bytes 128..255 are never folded", {"-i", "\xc9", "-"}, "\xe9\n\xc9\n", "\xc9\n"},
-        {"the largest automaton on a long line", {"-c", "a{249}", "-"},
-         std::string(499, 'a') + "\n", "      2\n"},
-        {"ambiguous repetitions on a long line", {"-c", "(a*)*(a|aa)*b", "-"},
-         std::string(499, 'a') + "\n" + std::string(400, 'a') + "b\n", "      1\n"},
-        {"a pattern as long as an argument", {"-c", std::string(LONGEST_ARGUMENT, '('), "-"},
-         "", ""},
+        {"the largest automaton on a long line",
+         {"-c", "a{249}", "-"},
+         std::string(499, 'a') + "\n",
+         "      2\n"},
+        {"ambiguous repetitions on a long line",
+         {"-c", "(a*)*(a|aa)*b", "-"},
+         std::string(499, 'a') + "\n" + std::string(400, 'a') + "b\n",
+         "      1\n"},
+        {"a pattern as long as an argument",
+         {"-c", std::string(LONGEST_ARGUMENT, '('), "-"},
+         "",
+         ""},
     };
     for (const LARGE_CASE &row : rows) {
         SCOPED_TRACE(row.name);
@@ -206,4 +215,4 @@ TEST(HardeningCli, LongestBaseNamesWithHighBytes) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -49,31 +49,27 @@ const LIMIT_CASE limit_cases[] = {
      [] { return repeated("(", 60000) + repeated(")", 60001); }, ANY_FAILURE, "", 0},
     {"deeply nested stars", [] { return "a" + repeated("*", LONGEST_ARGUMENT - 1); }, ANY_CODE,
      "aaa", 3},
-    {"deeply nested group stars",
-     [] { return repeated("(", 40000) + "a" + repeated(")*", 40000); }, ANY_CODE, "aa", 2},
-    {"a long run of literal letters", [] { return std::string(LONGEST_ARGUMENT, 'a'); }, 18,
-     "", 0},
+    {"deeply nested group stars", [] { return repeated("(", 40000) + "a" + repeated(")*", 40000); },
+     ANY_CODE, "aa", 2},
+    {"a long run of literal letters", [] { return std::string(LONGEST_ARGUMENT, 'a'); }, 18, "", 0},
     {"a long run of dots", [] { return std::string(LONGEST_ARGUMENT, '.'); }, 18, "", 0},
     {"a long alternation", [] { return repeated("a|", LONGEST_ARGUMENT / 2); }, 18, "", 0},
-    {"a long chain of empty alternatives", [] { return std::string(LONGEST_ARGUMENT, '|'); },
-     18, "", 0},
-    {"a long chain of bracket expressions",
-     [] { return repeated("[ab]", LONGEST_ARGUMENT / 4); }, 18, "", 0},
-    {"a long chain of anchors", [] { return repeated("^$", LONGEST_ARGUMENT / 2); }, 18, "", 0},
-    {"a long chain of back-references", [] { return "(a)" + repeated("\\1", 60000); }, 18,
+    {"a long chain of empty alternatives", [] { return std::string(LONGEST_ARGUMENT, '|'); }, 18,
      "", 0},
+    {"a long chain of bracket expressions", [] { return repeated("[ab]", LONGEST_ARGUMENT / 4); },
+     18, "", 0},
+    {"a long chain of anchors", [] { return repeated("^$", LONGEST_ARGUMENT / 2); }, 18, "", 0},
+    {"a long chain of back-references", [] { return "(a)" + repeated("\\1", 60000); }, 18, "", 0},
     {"a bracket expression as long as an argument",
      [] { return "[" + std::string(LONGEST_ARGUMENT - 2, 'x') + "]"; }, 0, "x", 1},
     {"an unfinished bracket expression as long as an argument",
      [] { return "[" + std::string(LONGEST_ARGUMENT - 1, 'x'); }, 5, "", 0},
-    {"a count past the int range", [] { return std::string("a{4294967297}"); }, ANY_CODE, "",
-     0},
-    {"a count far past the int range", [] { return "a{" + std::string(5000, '9') + "}"; },
-     ANY_CODE, "", 0},
-    {"a maximum past the int range", [] { return std::string("a{1,2147483648}"); }, ANY_CODE,
+    {"a count past the int range", [] { return std::string("a{4294967297}"); }, ANY_CODE, "", 0},
+    {"a count far past the int range", [] { return "a{" + std::string(5000, '9') + "}"; }, ANY_CODE,
      "", 0},
-    {"the largest minimum, no maximum", [] { return std::string("a{2147483647,}"); }, 18, "",
+    {"a maximum past the int range", [] { return std::string("a{1,2147483648}"); }, ANY_CODE, "",
      0},
+    {"the largest minimum, no maximum", [] { return std::string("a{2147483647,}"); }, 18, "", 0},
     {"the largest automaton of one letter", [] { return std::string("a{249}"); }, 0,
      std::string(250, 'a'), 249},
     {"one state past the largest automaton", [] { return std::string("a{250}"); }, 18, "", 0},
@@ -81,22 +77,25 @@ const LIMIT_CASE limit_cases[] = {
      [] { return std::string("((a{99}){99}){99}"); }, 18, "", 0},
     // Each state of this automaton has edges to every later copy, so the walk follows
     // about C(54, k) paths over k letters (seconds from 6 on): the text stays short.
-    {"the most edges epsilon removal may store", [] { return std::string("a?{54}"); }, 0,
-     "aaa", 3},
-    {"every byte 1..255 as a literal", [] {
+    {"the most edges epsilon removal may store", [] { return std::string("a?{54}"); }, 0, "aaa", 3},
+    {"every byte 1..255 as a literal",
+     [] {
          std::string p;
          for (int c = 1; c < 256; c++) {
              if (std::string("\\^$.[]|()*+?{}~").find(char(c)) != std::string::npos) p += '\\';
              p += char(c);
          }
          return p;
-     }, 0, "", 0},
-    {"every byte 1..255 in a bracket expression", [] {
+     },
+     0, "", 0},
+    {"every byte 1..255 in a bracket expression",
+     [] {
          std::string p = "[";
          for (int c = 1; c < 256; c++)
              if (c != ']' && c != '[' && c != '\\' && c != '-' && c != '^') p += char(c);
          return p + "]+";
-     }, 0, "\x80\xff\x01z", 4},
+     },
+     0, "\x80\xff\x01z", 4},
     {"bytes 128..255 as plain characters and ranges",
      [] { return std::string("\xe9~\xe9[\x80-\xff]\\xff"); }, 0, "\xe9\xe8\x90\xff", 4},
 };
@@ -131,7 +130,9 @@ TEST(HardeningLimits, PathsThroughAMegabyteOfText) {
     struct ROW {
         const char *pattern;
         int start, length;
-    } rows[] = {{"a*b", 0, 1 << 20 | 1}, {"(a)*b", 0, (1 << 20) + 1}, {"\\<a*", 0, 1 << 20},
+    } rows[] = {{"a*b", 0, 1 << 20 | 1},
+                {"(a)*b", 0, (1 << 20) + 1},
+                {"\\<a*", 0, 1 << 20},
                 {"b$", 1 << 20, 1}};
     for (const ROW &row : rows) {
         SCOPED_TRACE(row.pattern);
@@ -149,4 +150,4 @@ TEST(HardeningLimits, PathsThroughAMegabyteOfText) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -4,12 +4,12 @@
 // (win32_console.h) on a pseudo-terminal and on a pipe.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <pty.h>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "argv_wildcards.h"
@@ -23,15 +23,14 @@ using WORDS = std::vector<std::string>;
 
 class Standins : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = make_tree({"Alpha.txt", "beta.c", "gamma.C", "LongName.text", "noext", "Sub/", "Sub/inner.c"});
+    void SetUp() override {
+        root = make_tree(
+            {"Alpha.txt", "beta.c", "gamma.C", "LongName.text", "noext", "Sub/", "Sub/inner.c"});
         ASSERT_FALSE(root.empty());
         ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
         ASSERT_EQ(chdir(root.c_str()), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EXPECT_EQ(chdir(saved), 0);
         remove_tree(root);
     }
@@ -39,15 +38,18 @@ protected:
     char saved[4096];
 };
 
-TEST_F(Standins, PlatformPathsNameHostFiles)
-{
+TEST_F(Standins, PlatformPathsNameHostFiles) {
     struct ROW {
         const char *platform_path;
         const char *host;
     };
     const ROW rows[] = {
-        {"Sub\\inner.c", "Sub/inner.c"},   {"SUB\\INNER.C", "Sub/inner.c"}, {"C:sub\\Inner.C", "Sub/inner.c"},
-        {"LONGNA~1.TEX", "LongName.text"}, {"sub/", "Sub/"},                {"missing\\x", "missing/x"},
+        {"Sub\\inner.c", "Sub/inner.c"},
+        {"SUB\\INNER.C", "Sub/inner.c"},
+        {"C:sub\\Inner.C", "Sub/inner.c"},
+        {"LONGNA~1.TEX", "LongName.text"},
+        {"sub/", "Sub/"},
+        {"missing\\x", "missing/x"},
         {"\\", "/"},
     };
     for (const ROW &row : rows) {
@@ -56,16 +58,16 @@ TEST_F(Standins, PlatformPathsNameHostFiles)
     }
 }
 
-TEST_F(Standins, DosTemplatesMatchByField)
-{
+TEST_F(Standins, DosTemplatesMatchByField) {
     struct ROW {
         const char *pattern;
         const char *name;
         bool match;
     };
     const ROW rows[] = {
-        {"*.*", "ALPHA.TXT", true}, {"*.*", "NOEXT", true},     {"*", "NOEXT", true},       {"*", "ALPHA.TXT", false},
-        {"*.C", "BETA.C", true},    {"B*.C", "GAMMA.C", false}, {"?ETA.*", "BETA.C", true}, {"*.*", "..", true},
+        {"*.*", "ALPHA.TXT", true}, {"*.*", "NOEXT", true},  {"*", "NOEXT", true},
+        {"*", "ALPHA.TXT", false},  {"*.C", "BETA.C", true}, {"B*.C", "GAMMA.C", false},
+        {"?ETA.*", "BETA.C", true}, {"*.*", "..", true},
     };
     for (const ROW &row : rows) {
         SCOPED_TRACE(std::string(row.pattern) + " " + row.name);
@@ -73,8 +75,7 @@ TEST_F(Standins, DosTemplatesMatchByField)
     }
 }
 
-TEST_F(Standins, WildcardArgumentsExpandByPlatform)
-{
+TEST_F(Standins, WildcardArgumentsExpandByPlatform) {
     struct ROW {
         ARGV_STYLE style;
         WORDS in;
@@ -82,9 +83,9 @@ TEST_F(Standins, WildcardArgumentsExpandByPlatform)
     };
     const ROW rows[] = {
         {ARGV_STYLE_WIN32, {"-r", "*.c", "x"}, {"-r", "beta.c", "gamma.C", "x"}},
-        {ARGV_STYLE_WIN32, {"\"*.c\""}, {"beta.c", "gamma.C"}}, // quotes go, the wildcard stays
+        {ARGV_STYLE_WIN32, {"\"*.c\""}, {"beta.c", "gamma.C"}},   // quotes go, the wildcard stays
         {ARGV_STYLE_WIN32, {"sub\\*"}, {"sub\\inner.c"}},
-        {ARGV_STYLE_WIN32, {"*.zz", "a?"}, {"*.zz", "a?"}},     // no match: unchanged
+        {ARGV_STYLE_WIN32, {"*.zz", "a?"}, {"*.zz", "a?"}},   // no match: unchanged
         {ARGV_STYLE_OS2, {"*.C"}, {"beta.c", "gamma.C"}},
         {ARGV_STYLE_OS2, {"\"*.c\"", "\"x\""}, {"*.c", "x"}},
         {ARGV_STYLE_OS2, {"C:*name*"}, {"C:LongName.text"}},
@@ -101,8 +102,8 @@ TEST_F(Standins, WildcardArgumentsExpandByPlatform)
 
 // Runs body with standard output on the given descriptor; returns what came out
 // on the other end (read from read_end).
-template <typename BODY> std::string with_stdout(int descriptor, int read_end, BODY body)
-{
+template <typename BODY>
+std::string with_stdout(int descriptor, int read_end, BODY body) {
     const int saved = dup(STDOUT_FILENO);
     dup2(descriptor, STDOUT_FILENO);
     body();
@@ -118,8 +119,7 @@ template <typename BODY> std::string with_stdout(int descriptor, int read_end, B
     return out;
 }
 
-TEST(Win32Console, ATerminalIsAConsoleThatShowsAttributeChanges)
-{
+TEST(Win32Console, ATerminalIsAConsoleThatShowsAttributeChanges) {
     int master, slave;
     termios raw{};
     cfmakeraw(&raw);
@@ -152,8 +152,7 @@ TEST(Win32Console, ATerminalIsAConsoleThatShowsAttributeChanges)
     EXPECT_EQ(out, "{attr:02}{attr:17}");
 }
 
-TEST(Win32Console, APipeIsNoConsoleAndNothingChanges)
-{
+TEST(Win32Console, APipeIsNoConsoleAndNothingChanges) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -170,4 +169,4 @@ TEST(Win32Console, APipeIsNoConsoleAndNothingChanges)
     EXPECT_EQ(out, "");
 }
 
-} // namespace
+}   // namespace

@@ -8,9 +8,9 @@
 // below keep them: that shows the first entry comes out exactly once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -24,27 +24,24 @@ namespace {
 using NAMES = std::vector<std::string>;
 
 // The host tree below in the DOS view: 8.3 names in capitals, aliases for the rest.
-const NAMES top_names = {".", "..", "ALPHA.TXT", "BETA", "EMPTY", "HIDDEN~1", "LONGNA~1.TEX", "LONGNA~2.TEX", "SUB"};
+const NAMES top_names = {".",        "..",           "ALPHA.TXT",    "BETA", "EMPTY",
+                         "HIDDEN~1", "LONGNA~1.TEX", "LONGNA~2.TEX", "SUB"};
 
 // A path of the given length that names no directory: "q\q\q...".
-std::string missing_path(std::size_t length)
-{
+std::string missing_path(std::size_t length) {
     std::string path(length, 'q');
-    for (std::size_t i = 1; i < length; i += 2)
-        path[i] = '\\';
+    for (std::size_t i = 1; i < length; i += 2) path[i] = '\\';
     return path;
 }
 
-void *current_dta()
-{
+void *current_dta() {
     DOS_REGS regs{};
     regs.ax = DOS_GET_DTA << 8;
     dos_int21(&regs);
     return regs.es_bx;
 }
 
-void set_dta(void *dta)
-{
+void set_dta(void *dta) {
     DOS_REGS regs{};
     regs.ax = DOS_SET_DTA << 8;
     regs.ds_dx = dta;
@@ -53,31 +50,29 @@ void set_dta(void *dta)
 
 class RovelDos : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = make_tree({"Alpha.txt", "beta", "LongName.text", "LongNameToo.texts", ".hidden", "Sub/", "Sub/inner.c",
-                          "empty/"});
+    void SetUp() override {
+        root = make_tree({"Alpha.txt", "beta", "LongName.text", "LongNameToo.texts", ".hidden",
+                          "Sub/", "Sub/inner.c", "empty/"});
         ASSERT_FALSE(root.empty());
-        ASSERT_LE(root.size(), 40u); // the paths below must stay within DOS's 78 bytes
+        ASSERT_LE(root.size(), 40u);   // the paths below must stay within DOS's 78 bytes
     }
     void TearDown() override { remove_tree(root); }
     std::string root;
 };
 
-TEST_F(RovelDos, ListsWithTheWildcardSearchBuiltFromThePath)
-{
+TEST_F(RovelDos, ListsWithTheWildcardSearchBuiltFromThePath) {
     struct ROW {
         std::string path;
-        std::string search_pattern; // what find-first is given
+        std::string search_pattern;   // what find-first is given
         NAMES names;
     };
     const std::string dos_root = backslashed(root);
     const ROW rows[] = {
         {dos_root, dos_root + "\\*.*", top_names},
-        {dos_root + "\\", dos_root + "\\*.*", top_names}, // one separator, never two
+        {dos_root + "\\", dos_root + "\\*.*", top_names},   // one separator, never two
         {root + "/", root + "\\*.*", top_names},
         {dos_root + "\\SUB", dos_root + "\\SUB\\*.*", {".", "..", "INNER.C"}},
-        {dos_root + "\\LONGNA~1.TEX", dos_root + "\\LONGNA~1.TEX\\*.*", {}}, // a file: not found
+        {dos_root + "\\LONGNA~1.TEX", dos_root + "\\LONGNA~1.TEX\\*.*", {}},   // a file: not found
         {dos_root + "\\EMPTY", dos_root + "\\EMPTY\\*.*", {".", ".."}},
     };
     for (const ROW &row : rows) {
@@ -90,8 +85,7 @@ TEST_F(RovelDos, ListsWithTheWildcardSearchBuiltFromThePath)
     }
 }
 
-TEST_F(RovelDos, DriveAloneAndSingleBackslash)
-{
+TEST_F(RovelDos, DriveAloneAndSingleBackslash) {
     char saved[4096];
     ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
     ASSERT_EQ(chdir(root.c_str()), 0);
@@ -107,8 +101,7 @@ TEST_F(RovelDos, DriveAloneAndSingleBackslash)
     EXPECT_EQ(dos_testing_last_search_pattern(), std::string("\\*.*"));
 }
 
-TEST_F(RovelDos, PathLengthsOutsideOneTo78AreNotFoundWithoutASearch)
-{
+TEST_F(RovelDos, PathLengthsOutsideOneTo78AreNotFoundWithoutASearch) {
     struct ROW {
         std::size_t length;
         bool searched;
@@ -124,8 +117,7 @@ TEST_F(RovelDos, PathLengthsOutsideOneTo78AreNotFoundWithoutASearch)
     }
 }
 
-TEST_F(RovelDos, FindFirstErrorsMapToCodes)
-{
+TEST_F(RovelDos, FindFirstErrorsMapToCodes) {
     struct ROW {
         std::uint16_t error;
         int code;
@@ -147,8 +139,7 @@ TEST_F(RovelDos, FindFirstErrorsMapToCodes)
     }
 }
 
-TEST_F(RovelDos, NoMoreFilesIsAnEmptyListing)
-{
+TEST_F(RovelDos, NoMoreFilesIsAnEmptyListing) {
     dos_testing_fail_int21(DOS_FIND_FIRST, DOS_ERROR_NO_MORE_FILES);
     int error = -1;
     ROVEL *rovel = rovel_open(root.c_str(), &error);
@@ -158,19 +149,17 @@ TEST_F(RovelDos, NoMoreFilesIsAnEmptyListing)
     rovel_close(rovel);
 }
 
-TEST_F(RovelDos, FailedFindNextEndsTheListing)
-{
+TEST_F(RovelDos, FailedFindNextEndsTheListing) {
     int error = -1;
     ROVEL *rovel = rovel_open(root.c_str(), &error);
     ASSERT_NE(rovel, nullptr);
     dos_testing_fail_int21(DOS_FIND_NEXT, DOS_ERROR_ACCESS_DENIED);
-    EXPECT_STREQ(rovel_next(rovel), "."); // kept from find-first: no find-next yet
+    EXPECT_STREQ(rovel_next(rovel), ".");   // kept from find-first: no find-next yet
     EXPECT_EQ(rovel_next(rovel), nullptr);
     rovel_close(rovel);
 }
 
-TEST_F(RovelDos, TransferAreaInForceIsRestoredAndUntouched)
-{
+TEST_F(RovelDos, TransferAreaInForceIsRestoredAndUntouched) {
     DOS_FIND own;
     std::memset(&own, 0x5A, sizeof own);
     void *before = current_dta();
@@ -192,16 +181,14 @@ TEST_F(RovelDos, TransferAreaInForceIsRestoredAndUntouched)
     EXPECT_EQ(names, top_names);
 }
 
-TEST_F(RovelDos, PausedListingsKeepTheirPlace)
-{
+TEST_F(RovelDos, PausedListingsKeepTheirPlace) {
     int error = -1;
     ROVEL *outer = rovel_open(root.c_str(), &error);
     ASSERT_NE(outer, nullptr);
     NAMES outer_names, inner_names;
     while (const char *name = rovel_next(outer)) {
         outer_names.emplace_back(name);
-        if (outer_names.back() == "SUB")
-            inner_names = rovel_names(root + "\\SUB", &error);
+        if (outer_names.back() == "SUB") inner_names = rovel_names(root + "\\SUB", &error);
     }
     rovel_close(outer);
     std::sort(outer_names.begin(), outer_names.end());
@@ -209,8 +196,7 @@ TEST_F(RovelDos, PausedListingsKeepTheirPlace)
     EXPECT_EQ(inner_names, (NAMES{".", "..", "INNER.C"}));
 }
 
-TEST_F(RovelDos, AllocationFailureIsOutOfMemoryWithoutASearch)
-{
+TEST_F(RovelDos, AllocationFailureIsOutOfMemoryWithoutASearch) {
     const long calls = dos_testing_find_first_calls();
     rovel_testing_fail_allocation(0);
     int error = -1;
@@ -219,10 +205,10 @@ TEST_F(RovelDos, AllocationFailureIsOutOfMemoryWithoutASearch)
     EXPECT_EQ(dos_testing_find_first_calls(), calls);
 }
 
-TEST(RovelDosMessages, OneTableForEveryCode)
-{
-    const char *const messages[] = {nullptr,          "general error", "out of memory",  "not found",
-                                    "not a directory", "access denied", "out of resource"};
+TEST(RovelDosMessages, OneTableForEveryCode) {
+    const char *const messages[] = {nullptr,          "general error",   "out of memory",
+                                    "not found",      "not a directory", "access denied",
+                                    "out of resource"};
     for (int code = 0; code <= 6; ++code) {
         SCOPED_TRACE(code);
         if (messages[code] == nullptr)
@@ -232,4 +218,4 @@ TEST(RovelDosMessages, OneTableForEveryCode)
     }
 }
 
-} // namespace
+}   // namespace

@@ -27,48 +27,46 @@ constexpr OS2_WORD expected_attributes = 0x17;
 constexpr OS2_WORD expected_attributes = 0x37;
 #endif
 
-const NAMES top_names = {".", "..", ".hidden", "Alpha.txt", "LongName.text", "Sub", "beta", "empty"};
+const NAMES top_names = {".",   "..",   ".hidden", "Alpha.txt", "LongName.text",
+                         "Sub", "beta", "empty"};
 
 // A path of the given length that names no directory: "q\q\q...".
-std::string missing_path(std::size_t length)
-{
+std::string missing_path(std::size_t length) {
     std::string path(length, 'q');
-    for (std::size_t i = 1; i < length; i += 2)
-        path[i] = '\\';
+    for (std::size_t i = 1; i < length; i += 2) path[i] = '\\';
     return path;
 }
 
 class RovelOs2 : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = make_tree({"Alpha.txt", "beta", "LongName.text", ".hidden", "Sub/", "Sub/inner.c", "empty/"});
+    void SetUp() override {
+        root = make_tree(
+            {"Alpha.txt", "beta", "LongName.text", ".hidden", "Sub/", "Sub/inner.c", "empty/"});
         ASSERT_FALSE(root.empty());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EXPECT_EQ(os2_testing_open_searches(), 0);
         remove_tree(root);
     }
     std::string root;
 };
 
-TEST_F(RovelOs2, AppendsTheWildcardToEveryPath)
-{
+TEST_F(RovelOs2, AppendsTheWildcardToEveryPath) {
     struct ROW {
         std::string path;
-        std::string search_pattern; // what DosFindFirst is given
+        std::string search_pattern;   // what DosFindFirst is given
         NAMES names;
     };
     const std::string os2_root = backslashed(root);
     const ROW rows[] = {
         {os2_root, os2_root + "\\*", top_names},
         {root, root + "\\*", top_names},
-        {os2_root + "\\", os2_root + "\\\\*", top_names}, // a second separator, which the system accepts
+        {os2_root + "\\", os2_root + "\\\\*",
+         top_names},   // a second separator, which the system accepts
         {root + "/", root + "/\\*", top_names},
         {os2_root + "\\SUB", os2_root + "\\SUB\\*", {".", "..", "inner.c"}},
         {os2_root + "\\empty", os2_root + "\\empty\\*", {".", ".."}},
-        {"", "\\*", host_names("/")}, // the root of the current drive
+        {"", "\\*", host_names("/")},   // the root of the current drive
         {"C:", "C:\\*", host_names("/")},
     };
     for (const ROW &row : rows) {
@@ -81,8 +79,7 @@ TEST_F(RovelOs2, AppendsTheWildcardToEveryPath)
     }
 }
 
-TEST_F(RovelOs2, PathsLongerThan256AreNotFoundWithoutASearch)
-{
+TEST_F(RovelOs2, PathsLongerThan256AreNotFoundWithoutASearch) {
     struct ROW {
         std::size_t length;
         bool searched;
@@ -98,18 +95,15 @@ TEST_F(RovelOs2, PathsLongerThan256AreNotFoundWithoutASearch)
     }
 }
 
-TEST_F(RovelOs2, FindFirstResultsMapToCodes)
-{
+TEST_F(RovelOs2, FindFirstResultsMapToCodes) {
     struct ROW {
         APIRET result;
         int code;
         const char *message;
     };
     const ROW rows[] = {
-        {ERROR_FILE_NOT_FOUND, 3, "not found"},
-        {ERROR_PATH_NOT_FOUND, 3, "not found"},
-        {ERROR_ACCESS_DENIED, 1, "general error"},
-        {ERROR_NOT_ENOUGH_MEMORY, 1, "general error"},
+        {ERROR_FILE_NOT_FOUND, 3, "not found"},      {ERROR_PATH_NOT_FOUND, 3, "not found"},
+        {ERROR_ACCESS_DENIED, 1, "general error"},   {ERROR_NOT_ENOUGH_MEMORY, 1, "general error"},
         {ERROR_BUFFER_OVERFLOW, 1, "general error"},
     };
     for (const ROW &row : rows) {
@@ -122,8 +116,7 @@ TEST_F(RovelOs2, FindFirstResultsMapToCodes)
     }
 }
 
-TEST_F(RovelOs2, NoMoreFilesIsAnEmptyListing)
-{
+TEST_F(RovelOs2, NoMoreFilesIsAnEmptyListing) {
     os2_testing_fail_find(OS2_FIND_FIRST, ERROR_NO_MORE_FILES);
     int error = -1;
     ROVEL *rovel = rovel_open(root.c_str(), &error);
@@ -133,8 +126,7 @@ TEST_F(RovelOs2, NoMoreFilesIsAnEmptyListing)
     rovel_close(rovel);
 }
 
-TEST_F(RovelOs2, TheSystemsOwnFailuresComeThrough)
-{
+TEST_F(RovelOs2, TheSystemsOwnFailuresComeThrough) {
     const std::string paths[] = {root + "\\missing", root + "\\Alpha.txt"};
     for (const std::string &path : paths) {
         SCOPED_TRACE(path);
@@ -144,19 +136,17 @@ TEST_F(RovelOs2, TheSystemsOwnFailuresComeThrough)
     }
 }
 
-TEST_F(RovelOs2, FailedFindNextEndsTheListing)
-{
+TEST_F(RovelOs2, FailedFindNextEndsTheListing) {
     int error = -1;
     ROVEL *rovel = rovel_open(root.c_str(), &error);
     ASSERT_NE(rovel, nullptr);
     os2_testing_fail_find(OS2_FIND_NEXT, ERROR_ACCESS_DENIED);
-    EXPECT_STREQ(rovel_next(rovel), "."); // kept from find-first: no DosFindNext yet
+    EXPECT_STREQ(rovel_next(rovel), ".");   // kept from find-first: no DosFindNext yet
     EXPECT_EQ(rovel_next(rovel), nullptr);
     rovel_close(rovel);
 }
 
-TEST_F(RovelOs2, LongestNameComesWholeAndTerminated)
-{
+TEST_F(RovelOs2, LongestNameComesWholeAndTerminated) {
     const std::string name(255, 'n');
     std::ofstream(root + "/Sub/" + name) << "x\n";
     int error = -1;
@@ -164,8 +154,7 @@ TEST_F(RovelOs2, LongestNameComesWholeAndTerminated)
     EXPECT_EQ(error, 0);
 }
 
-TEST_F(RovelOs2, AllocationFailureIsOutOfMemoryWithoutASearch)
-{
+TEST_F(RovelOs2, AllocationFailureIsOutOfMemoryWithoutASearch) {
     const long calls = os2_testing_find_first_calls();
     rovel_testing_fail_allocation(0);
     int error = -1;
@@ -174,16 +163,14 @@ TEST_F(RovelOs2, AllocationFailureIsOutOfMemoryWithoutASearch)
     EXPECT_EQ(os2_testing_find_first_calls(), calls);
 }
 
-TEST_F(RovelOs2, NestedListingsAreIndependent)
-{
+TEST_F(RovelOs2, NestedListingsAreIndependent) {
     int error = -1;
     ROVEL *outer = rovel_open(root.c_str(), &error);
     ASSERT_NE(outer, nullptr);
     NAMES outer_names, inner_names;
     while (const char *name = rovel_next(outer)) {
         outer_names.emplace_back(name);
-        if (outer_names.back() == "Sub")
-            inner_names = rovel_names(root + "\\Sub", &error);
+        if (outer_names.back() == "Sub") inner_names = rovel_names(root + "\\Sub", &error);
     }
     rovel_close(outer);
     std::sort(outer_names.begin(), outer_names.end());
@@ -191,10 +178,10 @@ TEST_F(RovelOs2, NestedListingsAreIndependent)
     EXPECT_EQ(inner_names, (NAMES{".", "..", "inner.c"}));
 }
 
-TEST(RovelOs2Messages, OneTableForEveryCode)
-{
-    const char *const messages[] = {nullptr,          "general error", "out of memory",  "not found",
-                                    "not a directory", "access denied", "out of resource"};
+TEST(RovelOs2Messages, OneTableForEveryCode) {
+    const char *const messages[] = {nullptr,          "general error",   "out of memory",
+                                    "not found",      "not a directory", "access denied",
+                                    "out of resource"};
     for (int code = 0; code <= 6; ++code) {
         SCOPED_TRACE(code);
         if (messages[code] == nullptr)
@@ -204,4 +191,4 @@ TEST(RovelOs2Messages, OneTableForEveryCode)
     }
 }
 
-} // namespace
+}   // namespace

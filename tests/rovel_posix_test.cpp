@@ -103,13 +103,15 @@ TEST(RovelPosix, NestedHandlesAreIndependent) {
 TEST(RovelPosix, OpenFailuresGiveTheirCodes) {
     TEMP_DIR dir;
     make_file(dir.at("file"));
-    struct ROW { std::string path; int code; };
+    struct ROW {
+        std::string path;
+        int code;
+    };
     const ROW rows[] = {
-        {dir.at("file"), 4},            // a regular file
-        {dir.at("file/below"), 4},      // a file used as a directory
-        {dir.at("missing"), 3},
-        {dir.at("missing/below"), 3},
-        {std::string(5000, 'a'), 1},    // ENAMETOOLONG: no code of its own
+        {dir.at("file"), 4},         // a regular file
+        {dir.at("file/below"), 4},   // a file used as a directory
+        {dir.at("missing"), 3},      {dir.at("missing/below"), 3},
+        {std::string(5000, 'a'), 1},   // ENAMETOOLONG: no code of its own
     };
     for (const ROW &row : rows) {
         SCOPED_TRACE(row.path.substr(0, 80));
@@ -165,8 +167,8 @@ TEST(RovelPosix, FailedHandleAllocationIsOutOfMemory) {
 }
 
 TEST(RovelPosix, MessageTable) {
-    const char *const messages[] = {nullptr,           "general error",   "out of memory",
-                                    "not found",       "not a directory", "access denied",
+    const char *const messages[] = {nullptr,          "general error",   "out of memory",
+                                    "not found",      "not a directory", "access denied",
                                     "out of resource"};
     for (int code = 0; code <= 6; code++) {
         SCOPED_TRACE(code);
@@ -179,4 +181,4 @@ TEST(RovelPosix, MessageTable) {
     EXPECT_EQ(rovel_error(-1), nullptr);
 }
 
-}  // namespace
+}   // namespace

@@ -20,12 +20,12 @@ const GLOB_CASE glob_cases[] = {
     {"[Cc]h*", "[Cc]h.*"},
     {"a+b~c", "a\\+b\\~c"},
     {"$()+.^{|}~", "\\$\\(\\)\\+\\.\\^\\{\\|\\}\\~"},
-    {"]<>-", "]<>-"},                     // copied bare; "]" is the compiler's business
-    {"[]x", "[]x"},                       // "]" right after "[" closes it
-    {"[*?.]", "[*?.]"},                   // nothing is translated inside brackets
+    {"]<>-", "]<>-"},     // copied bare; "]" is the compiler's business
+    {"[]x", "[]x"},       // "]" right after "[" closes it
+    {"[*?.]", "[*?.]"},   // nothing is translated inside brackets
     {"[!a-c]*", "[!a-c].*"},
     {"[^a]", "[^a]"},
-    {"[a\\]b]c", "[a\\]b]c"},             // an escaped "]" does not close
+    {"[a\\]b]c", "[a\\]b]c"},   // an escaped "]" does not close
     {"\\*x", "\\*x"},
     {"\\d\\.", "\\d\\."},
     {"a\\\\", "a\\\\"},
@@ -62,9 +62,11 @@ TEST(GlobToEre, FiveHundredStarsFillTheBufferExactly) {
 }
 
 TEST(GlobToEre, TranslationThatDoesNotFitIsRejectedWithoutOverrun) {
-    struct ROW { std::string glob; };
-    const ROW rows[] = {{std::string(501, '*')}, {std::string(500, '*') + "a"},
-                        {std::string(1001, 'a')}, {"[" + std::string(1000, 'a') + "]"},
+    struct ROW {
+        std::string glob;
+    };
+    const ROW rows[] = {{std::string(501, '*')},         {std::string(500, '*') + "a"},
+                        {std::string(1001, 'a')},        {"[" + std::string(1000, 'a') + "]"},
                         {std::string(500, '*') + "\\x"}, {std::string(501, '.')}};
     for (const ROW &row : rows) {
         SCOPED_TRACE(row.glob.size());
@@ -75,4 +77,4 @@ TEST(GlobToEre, TranslationThatDoesNotFitIsRejectedWithoutOverrun) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -18,7 +18,9 @@ namespace {
 // Output sent to a temporary file, read back on demand.
 struct CAPTURE {
     FILE *file = tmpfile();
-    explicit CAPTURE(bool flush_lines = false) { output_testing_set_descriptor(fileno(file), flush_lines); }
+    explicit CAPTURE(bool flush_lines = false) {
+        output_testing_set_descriptor(fileno(file), flush_lines);
+    }
     ~CAPTURE() {
         output_testing_set_descriptor(STDOUT_FILENO, false);
         fclose(file);
@@ -26,7 +28,8 @@ struct CAPTURE {
     std::string written() const {
         std::string bytes;
         char chunk[4096];
-        for (ssize_t got, at = 0; (got = pread(fileno(file), chunk, sizeof chunk, at)) > 0; at += got)
+        for (ssize_t got, at = 0; (got = pread(fileno(file), chunk, sizeof chunk, at)) > 0;
+             at += got)
             bytes.append(chunk, static_cast<size_t>(got));
         return bytes;
     }
@@ -91,7 +94,8 @@ TEST(Output, LargeAndManyWritesKeepTheirOrder) {
     CAPTURE capture;
     std::string expected;
     for (int i = 0; i < 3000; i++) {
-        std::string chunk = std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x') + "\n";
+        std::string chunk =
+            std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x') + "\n";
         output_string(chunk.c_str());
         expected += chunk;
     }
@@ -113,8 +117,9 @@ TEST(OutputDeathTest, FailedWriteEndsTheRunWithItsReason) {
             output_string("lost\n");
             output_flush();
         },
-        testing::ExitedWithCode(1), "^trawlex: write error on standard output: No space left on device\n$");
+        testing::ExitedWithCode(1),
+        "^trawlex: write error on standard output: No space left on device\n$");
     close(full);
 }
 
-}  // namespace
+}   // namespace

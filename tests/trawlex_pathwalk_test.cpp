@@ -25,7 +25,8 @@ std::string heading(const std::string &name) { return "\n--- " + name + " ---\n\
 // The walk's expected order, from the directory listings themselves (their order
 // is the file system's): a directory's entries, each followed at once by its own
 // subtree; only regular files are searched.
-void expected_walk(const std::string &root, const std::string &path, std::vector<std::string> *files) {
+void expected_walk(const std::string &root, const std::string &path,
+                   std::vector<std::string> *files) {
     DIR *dir = opendir((root + "/" + path).c_str());
     ASSERT_NE(dir, nullptr);
     while (const dirent *entry = readdir(dir)) {
@@ -77,13 +78,18 @@ TEST(TrawlexWalk, SelectionByBaseName) {
     tree.file("fileXc", "hit\n");
     const std::vector<WALK_CASE> rows = {
         {"-n selects whole names; directories are entered whatever their name",
-         {"-r", "-n", "[a-z]+\\.c", "hit", "t", "u", "z"}, {"t/src/main.c", "z/zmain.c"}},
-        {"-n: a name that only begins with a match is not searched", {"-n", "main", "hit", "u/main.cc"}, {}},
+         {"-r", "-n", "[a-z]+\\.c", "hit", "t", "u", "z"},
+         {"t/src/main.c", "z/zmain.c"}},
+        {"-n: a name that only begins with a match is not searched",
+         {"-n", "main", "hit", "u/main.cc"},
+         {}},
         {"-N glob", {"-N", "*.c", "hit", "t/src/main.c", "u/main.cc", "fileXc"}, {"t/src/main.c"}},
         {"-N bracket glob", {"-N", "[Cc]h*", "hit", "Ch1", "ch2", "xch"}, {"Ch1", "ch2"}},
         {"-N + and ~ are literal", {"-N", "a+b~c", "hit", "a+b~c", "aab~c"}, {"a+b~c"}},
         {"-x excludes files", {"-r", "-x", ".*\\.cc", "hit", "t", "u"}, {"t/src/main.c"}},
-        {"-X excludes files by glob", {"-X", "*.c", "hit", "t/src/main.c", "ch2", "u/main.cc"}, {"ch2", "u/main.cc"}},
+        {"-X excludes files by glob",
+         {"-X", "*.c", "hit", "t/src/main.c", "ch2", "u/main.cc"},
+         {"ch2", "u/main.cc"}},
         {"-y excludes directories", {"-r", "-y", "src", "hit", "t", "u"}, {"u/main.cc"}},
         {"-Y excludes directories by glob", {"-r", "-Y", ".*", "hit", "w", "u"}, {"u/main.cc"}},
         {"-Y .* also excludes the argument .", {"-r", "-Y", ".*", "hit", "."}, {}},
@@ -91,11 +97,17 @@ TEST(TrawlexWalk, SelectionByBaseName) {
         {"-x never touches directories", {"-r", "-x", "src", "hit", "t"}, {"t/src/main.c"}},
         {"-J: case counts", {"-J", "-N", "*.c", "hit", "v/x.C", "ch2"}, {}},
         {"-j folds the base names", {"-j", "-N", "*.c", "hit", "v/x.C", "ch2"}, {"v/x.C"}},
-        {"-j acts on a pattern given before it", {"-n", "X\\.C", "-j", "hit", "v/x.C", "ch2"}, {"v/x.C"}},
+        {"-j acts on a pattern given before it",
+         {"-n", "X\\.C", "-j", "hit", "v/x.C", "ch2"},
+         {"v/x.C"}},
         {"-J after -j", {"-j", "-J", "-n", "x\\.c", "hit", "v/x.C", "ch2"}, {}},
-        {"an include pattern skips a missing file silently", {"-n", "a", "hit", "missing", "ch2"}, {}},
+        {"an include pattern skips a missing file silently",
+         {"-n", "a", "hit", "missing", "ch2"},
+         {}},
         {"a trailing slash gets no second separator", {"-r", "hit", "u/"}, {"u/main.cc"}},
-        {"a trailing slash leaves an empty base name", {"-r", "-y", "", "hit", "u/", "ch2"}, {"ch2"}},
+        {"a trailing slash leaves an empty base name",
+         {"-r", "-y", "", "hit", "u/", "ch2"},
+         {"ch2"}},
         {"a directory without -r is passed over", {"hit", "t", "ch2"}, {"ch2"}},
         {"-x wins over -n", {"-n", "ch2", "-x", "ch.*", "hit", "ch2", "Ch1"}, {}},
     };
@@ -128,14 +140,26 @@ TEST(TrawlexWalk, MissingAndUnreadablePaths) {
     };
     const std::vector<ROW> rows = {
         {"missing path", {"hit", "nope"}, "", "trawlex: can't open nope for reading\n"},
-        {"unreadable file", {"hit", "secret", "e/open"}, heading("e/open") + "hit\n",
+        {"unreadable file",
+         {"hit", "secret", "e/open"},
+         heading("e/open") + "hit\n",
          "trawlex: can't open secret for reading\n"},
-        {"unlistable directory, the walk goes on", {"-r", "hit", "d/closed", "e"}, heading("e/open") + "hit\n",
+        {"unlistable directory, the walk goes on",
+         {"-r", "hit", "d/closed", "e"},
+         heading("e/open") + "hit\n",
          "trawlex: can't open d/closed: access denied\n"},
-        {"a missing directory argument is a missing file", {"-r", "hit", "d/gone/"}, "",
+        {"a missing directory argument is a missing file",
+         {"-r", "hit", "d/gone/"},
+         "",
          "trawlex: can't open d/gone/ for reading\n"},
-        {"-q silences all of them", {"-q", "-r", "hit", "nope", "secret", "d", "e"}, heading("e/open") + "hit\n", ""},
-        {"a file used as a directory", {"hit", "e/open/x"}, "", "trawlex: can't open e/open/x for reading\n"},
+        {"-q silences all of them",
+         {"-q", "-r", "hit", "nope", "secret", "d", "e"},
+         heading("e/open") + "hit\n",
+         ""},
+        {"a file used as a directory",
+         {"hit", "e/open/x"},
+         "",
+         "trawlex: can't open e/open/x for reading\n"},
     };
     for (const ROW &row : rows) {
         SCOPED_TRACE(row.name);
@@ -159,7 +183,8 @@ TEST(TrawlexWalk, SocketTakesTheDirectoryBranch) {
     RUN_SETUP setup;
     setup.cwd = tree.root;
     EXPECT_TRUE(same_run(run_trawlex({"hit", "s/sock"}, setup), "", "", 0));
-    EXPECT_TRUE(same_run(run_trawlex({"-r", "hit", "s"}, setup), "", "trawlex: can't open s/sock: not a directory\n", 0));
+    EXPECT_TRUE(same_run(run_trawlex({"-r", "hit", "s"}, setup), "",
+                         "trawlex: can't open s/sock: not a directory\n", 0));
     close(sock);
 }
 
@@ -171,13 +196,13 @@ TEST(TrawlexWalk, PathnameTooLong) {
     std::string path = "d";
     for (int level = 1; level <= 9; level++) path += "/" + name;
     tree.file(path + "/" + name + "/deep", "hit\n");
-    tree.file(path + "/f", "hit\n");          // 1812 characters: still searched
+    tree.file(path + "/f", "hit\n");   // 1812 characters: still searched
     RUN_SETUP setup;
     setup.cwd = tree.root;
     EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", "d"}, setup), "      1 " + path + "/f\n",
                          "trawlex: pathname too long\n", 0));
-    EXPECT_TRUE(same_run(run_trawlex({"-q", "-r", "-c", "hit", "d"}, setup), "      1 " + path + "/f\n", "", 0));
-
+    EXPECT_TRUE(same_run(run_trawlex({"-q", "-r", "-c", "hit", "d"}, setup),
+                         "      1 " + path + "/f\n", "", 0));
 }
 
 // Symbolic links are followed (the type comes from stat): a link to its own
@@ -197,12 +222,14 @@ TEST(TrawlexWalk, LinkToAnAncestorIsFollowedUntilTheWalkEnds) {
     std::sort(lines.begin(), lines.end());
     std::vector<std::string> expected;
     std::string path = "d";
-    for (size_t level = 0; level < lines.size(); level++, path += "/loop") expected.push_back("      1 " + path + "/f");
+    for (size_t level = 0; level < lines.size(); level++, path += "/loop")
+        expected.push_back("      1 " + path + "/f");
     std::sort(expected.begin(), expected.end());
     EXPECT_GE(lines.size(), 3u);
     EXPECT_EQ(lines, expected) << "each level searched once, down the chain";
     // path is now the first level that was not searched.
-    std::string unresolved = ("trawlex: " + ("can't open " + path + " for reading").substr(0, 256) + "\n");
+    std::string unresolved =
+        ("trawlex: " + ("can't open " + path + " for reading").substr(0, 256) + "\n");
     EXPECT_TRUE(got.err == unresolved || got.err == "trawlex: pathname too long\n") << got.err;
     EXPECT_EQ(got.status, 0);
 }
@@ -226,14 +253,18 @@ TEST(TrawlexWalk, LimitCountsTheSeparatorEvenWhenNotAdded) {
     std::string too_long = padded(2000 - 255);   // 1745 characters
     ASSERT_EQ(fits.size(), 1744u);
     ASSERT_EQ(too_long.size(), 1745u);
-    EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", fits}, setup), "      1 " + fits + "/" + name + "\n", "", 0));
-    EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", too_long}, setup), "", "trawlex: pathname too long\n", 0));
+    EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", fits}, setup),
+                         "      1 " + fits + "/" + name + "\n", "", 0));
+    EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", too_long}, setup), "",
+                         "trawlex: pathname too long\n", 0));
     // With a trailing slash no separator is added, but it is still counted.
     std::string slashed = padded(2000 - 1 - 255 - 1) + "/";   // 1744 characters, 1999 joined
     ASSERT_EQ(slashed.size(), 1744u);
-    EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", slashed}, setup), "      1 " + slashed + name + "\n", "", 0));
+    EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", slashed}, setup),
+                         "      1 " + slashed + name + "\n", "", 0));
     std::string slashed_long = padded(2000 - 255 - 1) + "/";   // 1745 characters
-    EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", slashed_long}, setup), "", "trawlex: pathname too long\n", 0));
+    EXPECT_TRUE(same_run(run_trawlex({"-r", "-c", "hit", slashed_long}, setup), "",
+                         "trawlex: pathname too long\n", 0));
 }
 
 TEST(TrawlexWalk, CommandLineBaseNameLongerThanTheCopy) {
@@ -248,4 +279,4 @@ TEST(TrawlexWalk, CommandLineBaseNameLongerThanTheCopy) {
                          "trawlex: " + ("can't open " + fits).substr(0, 256) + "\n", 0));
 }
 
-}  // namespace
+}   // namespace

@@ -25,26 +25,22 @@ struct PLATFORM {
 };
 
 const PLATFORM platforms[P_COUNT] = {
-    {"win32", TRAWLEX_WIN32}, {"os2", TRAWLEX_OS2}, {"os2-16", TRAWLEX_OS2_16},
+    {"win32", TRAWLEX_WIN32}, {"os2", TRAWLEX_OS2},     {"os2-16", TRAWLEX_OS2_16},
     {"dos32", TRAWLEX_DOS32}, {"dos16", TRAWLEX_DOS16},
 };
 
 using PER_PLATFORM = std::array<std::string, P_COUNT>;
 
-PER_PLATFORM all(const std::string &text)
-{
-    return {text, text, text, text, text};
-}
+PER_PLATFORM all(const std::string &text) { return {text, text, text, text, text}; }
 
 // The same text for the long-name platforms (Win32, OS/2) and another for DOS.
-PER_PLATFORM long_dos(const std::string &long_text, const std::string &dos_text)
-{
+PER_PLATFORM long_dos(const std::string &long_text, const std::string &dos_text) {
     return {long_text, long_text, long_text, dos_text, dos_text};
 }
 
 struct ROW {
     const char *name;
-    std::vector<std::string> arguments; // words of the command line, as typed
+    std::vector<std::string> arguments;   // words of the command line, as typed
     std::string input;
     PER_PLATFORM out;
     PER_PLATFORM err;
@@ -53,8 +49,7 @@ struct ROW {
 
 class TrawlexPlatforms : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         root = make_tree({"LongNameDir/", "Sub/", "wild/"});
         ASSERT_FALSE(root.empty());
         write("Alpha.TXT", "hello world\nfoo bar\n");
@@ -66,13 +61,11 @@ protected:
     }
     void TearDown() override { remove_tree(root); }
 
-    void write(const std::string &path, const std::string &content) const
-    {
+    void write(const std::string &path, const std::string &content) const {
         std::ofstream(root + "/" + path, std::ios::binary) << content;
     }
 
-    void run_rows(const std::vector<ROW> &rows, const std::string &cwd = "") const
-    {
+    void run_rows(const std::vector<ROW> &rows, const std::string &cwd = "") const {
         for (const ROW &row : rows) {
             SCOPED_TRACE(row.name);
             for (int p = 0; p < P_COUNT; ++p) {
@@ -91,8 +84,7 @@ protected:
     std::string root;
 };
 
-std::vector<std::string> lines_of(const std::string &text)
-{
+std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
     std::size_t start = 0, end;
     while ((end = text.find('\n', start)) != std::string::npos) {
@@ -102,13 +94,13 @@ std::vector<std::string> lines_of(const std::string &text)
     return lines;
 }
 
-TEST_F(TrawlexPlatforms, UsageNamesEachPlatformsDefaults)
-{
+TEST_F(TrawlexPlatforms, UsageNamesEachPlatformsDefaults) {
     const std::string insensitive = "                (default: insensitive on non-UNIX)";
-    const PER_PLATFORM colour_line = {
-        "                (default: use ConsoleAPI, if tty)", "                (default: use ANSI, if tty)",
-        "                (default: use ANSI, if tty)",       "                (default: don't use ANSI)",
-        "                (default: don't use ANSI)"};
+    const PER_PLATFORM colour_line = {"                (default: use ConsoleAPI, if tty)",
+                                      "                (default: use ANSI, if tty)",
+                                      "                (default: use ANSI, if tty)",
+                                      "                (default: don't use ANSI)",
+                                      "                (default: don't use ANSI)"};
     for (int p = 0; p < P_COUNT; ++p) {
         SCOPED_TRACE(platforms[p].name);
         const PLATFORM_RESULT got = run_platform(platforms[p].binary, {});
@@ -117,7 +109,8 @@ TEST_F(TrawlexPlatforms, UsageNamesEachPlatformsDefaults)
         const std::vector<std::string> lines = lines_of(got.err);
         const bool dos = p == P_DOS32 || p == P_DOS16;
         ASSERT_EQ(lines.size(), dos ? 27u : 26u);
-        EXPECT_EQ(lines[0], "usage: trawlex [-n ere|-N glob] [-x ere|-X glob] [-y ere|-Y glob] [-r]");
+        EXPECT_EQ(lines[0],
+                  "usage: trawlex [-n ere|-N glob] [-x ere|-X glob] [-y ere|-Y glob] [-r]");
         EXPECT_EQ(lines[11], insensitive);
         EXPECT_EQ(lines[22], colour_line[p]);
         if (dos) {
@@ -127,8 +120,7 @@ TEST_F(TrawlexPlatforms, UsageNamesEachPlatformsDefaults)
     }
 }
 
-TEST_F(TrawlexPlatforms, PathsAndNames)
-{
+TEST_F(TrawlexPlatforms, PathsAndNames) {
     run_rows({
         {"walk joins with backslashes, in each platform's names",
          {"-r", "foo", "."},
@@ -195,8 +187,7 @@ TEST_F(TrawlexPlatforms, PathsAndNames)
     });
 }
 
-TEST_F(TrawlexPlatforms, PatternsAndLimits)
-{
+TEST_F(TrawlexPlatforms, PatternsAndLimits) {
     const std::string long_line = std::string(1200, 'a') + "\n";
     // Globs whose translations ("a...a\\.") take 251 characters, which fit the 252
     // bytes of the 16-bit DOS buffers, and 252, which do not.
@@ -206,7 +197,8 @@ TEST_F(TrawlexPlatforms, PatternsAndLimits)
         {"\"!\" is \"|\" on DOS only",
          {"baz!bar", "-"},
          "foo bar\nbaz\nqux\nbaz!bar\n",
-         {"baz!bar\n", "baz!bar\n", "baz!bar\n", "foo bar\nbaz\nbaz!bar\n", "foo bar\nbaz\nbaz!bar\n"},
+         {"baz!bar\n", "baz!bar\n", "baz!bar\n", "foo bar\nbaz\nbaz!bar\n",
+          "foo bar\nbaz\nbaz!bar\n"},
          all(""),
          {0, 0, 0, 0, 0}},
         {"line pieces: 2000 bytes on Win32, 500 elsewhere",
@@ -236,7 +228,8 @@ TEST_F(TrawlexPlatforms, PatternsAndLimits)
             SCOPED_TRACE(platforms[p].name);
             PLATFORM_SETUP setup;
             setup.cwd = root;
-            const PLATFORM_RESULT got = run_platform(platforms[p].binary, {"foo", std::string(length, 'x')}, setup);
+            const PLATFORM_RESULT got =
+                run_platform(platforms[p].binary, {"foo", std::string(length, 'x')}, setup);
             EXPECT_EQ(got.status, 0);
             if (p == P_DOS16 || length > 2000) {
                 EXPECT_EQ(got.err, "trawlex: pathname too long\n");
@@ -247,15 +240,14 @@ TEST_F(TrawlexPlatforms, PatternsAndLimits)
     }
 }
 
-TEST_F(TrawlexPlatforms, WildcardArgumentsAreExpandedByTheRuntime)
-{
+TEST_F(TrawlexPlatforms, WildcardArgumentsAreExpandedByTheRuntime) {
     run_rows(
         {
             {"sorted matches replace the argument, except on 32-bit DOS",
              {"-c", "foo", "*.c"},
              "",
-             {"      1 a1.c\n      0 a2.c\n", "      1 a1.c\n      0 a2.c\n", "      1 a1.c\n      0 a2.c\n", "",
-              "      1 A1.C\n      0 A2.C\n"},
+             {"      1 a1.c\n      0 a2.c\n", "      1 a1.c\n      0 a2.c\n",
+              "      1 a1.c\n      0 a2.c\n", "", "      1 A1.C\n      0 A2.C\n"},
              {"", "", "", "trawlex: can't open *.c for reading\n", ""},
              {0, 0, 0, 0, 0}},
             {"double quotes stop it on OS/2 and DOS, not on Win32",
@@ -274,23 +266,23 @@ TEST_F(TrawlexPlatforms, WildcardArgumentsAreExpandedByTheRuntime)
             {"the search pattern is expanded too",
              {"-c", "a?.c", "-"},
              "xa1yc\n",
-             {"      0 a2.c\n      1 stdin\n", "      0 a2.c\n      1 stdin\n", "      0 a2.c\n      1 stdin\n",
-              "      1\n", "      0 A2.C\n      0 stdin\n"},
+             {"      0 a2.c\n      1 stdin\n", "      0 a2.c\n      1 stdin\n",
+              "      0 a2.c\n      1 stdin\n", "      1\n", "      0 A2.C\n      0 stdin\n"},
              all(""),
              {0, 0, 0, 0, 0}},
         },
         "/wild");
 }
 
-TEST_F(TrawlexPlatforms, SixteenBitDosHasSmallerAutomata)
-{
+TEST_F(TrawlexPlatforms, SixteenBitDosHasSmallerAutomata) {
     // Between 200 and 500 states: too complex only for the 16-bit DOS build.
     const std::string pattern = "a{0,150}";
     for (int p = 0; p < P_COUNT; ++p) {
         SCOPED_TRACE(platforms[p].name);
         PLATFORM_SETUP setup;
         setup.input = "aaa\n";
-        const PLATFORM_RESULT got = run_platform(platforms[p].binary, {"-m", "-c", pattern, "-"}, setup);
+        const PLATFORM_RESULT got =
+            run_platform(platforms[p].binary, {"-m", "-c", pattern, "-"}, setup);
         if (p == P_DOS16) {
             EXPECT_EQ(got.err, "trawlex: bad extended regular expression (too complex)\n");
             EXPECT_EQ(got.status, 1);
@@ -313,16 +305,17 @@ struct COLOUR_ROW {
     PER_PLATFORM out;
 };
 
-TEST_F(TrawlexPlatforms, ColourByPlatform)
-{
-    const std::string plain = "\n--- Alpha.TXT ---\n\n      2\tfoo bar\n\n--- Sub\\inner.c ---\n\n      1\tfoo\n";
-    const std::string ansi = W + "\n--- " + C + "Alpha.TXT" + W + " ---\n\n" + R + "      2\t" + W + G + "foo" + W +
-                             " bar\n" + "\n--- " + C + "Sub\\inner.c" + W + " ---\n\n" + R + "      1\t" + W + G +
-                             "foo" + W + "\n";
+TEST_F(TrawlexPlatforms, ColourByPlatform) {
+    const std::string plain =
+        "\n--- Alpha.TXT ---\n\n      2\tfoo bar\n\n--- Sub\\inner.c ---\n\n      1\tfoo\n";
+    const std::string ansi = W + "\n--- " + C + "Alpha.TXT" + W + " ---\n\n" + R + "      2\t" + W +
+                             G + "foo" + W + " bar\n" + "\n--- " + C + "Sub\\inner.c" + W +
+                             " ---\n\n" + R + "      1\t" + W + G + "foo" + W + "\n";
     // The console starts grey on blue (0x17) and is put back to it at the end.
-    const std::string console = "{attr:07}\n--- {attr:03}Alpha.TXT{attr:07} ---\n\n{attr:04}      2\t{attr:07}"
-                                "{attr:02}foo{attr:07} bar\n\n--- {attr:03}Sub\\inner.c{attr:07} ---\n\n"
-                                "{attr:04}      1\t{attr:07}{attr:02}foo{attr:07}\n{attr:17}";
+    const std::string console =
+        "{attr:07}\n--- {attr:03}Alpha.TXT{attr:07} ---\n\n{attr:04}      2\t{attr:07}"
+        "{attr:02}foo{attr:07} bar\n\n--- {attr:03}Sub\\inner.c{attr:07} ---\n\n"
+        "{attr:04}      1\t{attr:07}{attr:02}foo{attr:07}\n{attr:17}";
     const std::vector<std::string> files = {"-l", "foo", "Alpha.TXT", "Sub\\inner.c"};
     auto with = [&](std::vector<std::string> options) {
         options.insert(options.end(), files.begin(), files.end());
@@ -331,7 +324,9 @@ TEST_F(TrawlexPlatforms, ColourByPlatform)
     const COLOUR_ROW rows[] = {
         {"default at a terminal", with({}), true, {console, ansi, ansi, plain, plain}},
         {"default on a pipe", with({}), false, all(plain)},
-        {"-a on a pipe: no console there, so no colour on Win32", with({"-a"}), false,
+        {"-a on a pipe: no console there, so no colour on Win32",
+         with({"-a"}),
+         false,
          {plain, ansi, ansi, ansi, ansi}},
         {"-A at a terminal", with({"-A"}), true, all(plain)},
         {"-a then -A", with({"-a", "-A"}), false, all(plain)},
@@ -352,4 +347,4 @@ TEST_F(TrawlexPlatforms, ColourByPlatform)
     }
 }
 
-} // namespace
+}   // namespace

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -99,7 +99,8 @@ std::vector<READER_CASE> reader_cases() {
         {"empty lines", "\n\n\n"},
         // Lines up to 500 bytes before the block's end, then a long one: its first piece
         // ends where the block does.
-        {"piece cut at the end of the block", [] {
+        {"piece cut at the end of the block",
+         [] {
              std::string data;
              while (data.size() + 1000 <= READER_BLOCK_SIZE) data += line_of(499);
              data += line_of(READER_BLOCK_SIZE - PLATFORM_PIECE_SIZE - data.size() - 1);
@@ -218,4 +219,4 @@ TEST(LineReader, ReadErrorEndsTheInput) {
     close(descriptor);
 }
 
-}  // namespace
+}   // namespace

@@ -54,7 +54,8 @@ PIECES pieces_with_skips(const std::string &data, std::mt19937 &rng) {
         size_t buffered = reader->end - reader->start;
         size_t offset = buffered == 0 ? 0 : rng() % (buffered + 1);
         if (rng() % 3 == 0) offset = buffered;
-        unsigned long skipped = reader_skip_before(reader.get(), reader->block + reader->start + offset);
+        unsigned long skipped =
+            reader_skip_before(reader.get(), reader->block + reader->start + offset);
         for (unsigned long i = 0; i < skipped; ++i) pieces.emplace_back("(skipped)");
         if (!reader_next_piece(reader.get(), &piece, &length)) break;
         pieces.emplace_back(piece, length);
@@ -140,11 +141,11 @@ const CANDIDATE_CASE candidate_cases[] = {
     {"TargetTransformInfo", ERE_NOCASE, "x targetTRANSFORMinfo", 1, 2},
     {"TargetTransformInfo", ERE_NOCASE, "x target transform info", 1, -1},
     {"ab", ERE_NOCASE, "xAxaB", 1, 3},
-    {"a|b*", 0, "zzz", 0, 0},         // no required literal: nothing is ruled out
+    {"a|b*", 0, "zzz", 0, 0},   // no required literal: nothing is ruled out
     {"a|b", 0, "zzz", 0, -1},
     {"x(Target|Info)", 0, "zInfZzTarge\nInfo", 0, 12},
     {"x(target|info)", ERE_NOCASE, "zInfZzTargET", 1, 6},
-    {"(x)\\1", 0, "zzz", 0, 0},       // back-reference: no fast engine
+    {"(x)\\1", 0, "zzz", 0, 0},   // back-reference: no fast engine
 };
 
 TEST(TrawlexSkip, BlockCandidates) {
@@ -193,7 +194,8 @@ TEST(TrawlexSkip, FoldedCandidatesAreThoseOfTheFoldedText) {
         ASSERT_NE(ere, nullptr);
         size_t expected = folded_copy(block).find(folded_copy(pattern));
         const char *at = ere_block_candidate(ere, block.data(), block.size(), 1);
-        EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<size_t>(at - block.data()), expected);
+        EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<size_t>(at - block.data()),
+                  expected);
         ere_discard(ere);
     }
 }
@@ -202,9 +204,9 @@ TEST(TrawlexSkip, FoldedCandidatesAreThoseOfTheFoldedText) {
 // literal; the answer must be the line's own. The patterns are built of pieces around
 // literals (anchors and word tests included), the lines of bytes those pieces use.
 TEST(TrawlexSkip, MatchingFromTheCandidateIsMatchingTheLine) {
-    static const char *const pieces[] = {"_",      "ab",     "a",   "[a-z]+", "[a-z]*", "x?",
-                                         "(a|_b)", "\\w+", "\\<", "\\>",    "^",      "$",
-                                         ".",      "[^_]",   "(ab|cd)+", "b{2}", "_[0-9]"};
+    static const char *const pieces[] = {"_",      "ab",   "a",        "[a-z]+", "[a-z]*", "x?",
+                                         "(a|_b)", "\\w+", "\\<",      "\\>",    "^",      "$",
+                                         ".",      "[^_]", "(ab|cd)+", "b{2}",   "_[0-9]"};
     static const char text_bytes[] = "ab_ xAB0c\n";
     std::mt19937 rng(17);
     for (int round = 0; round < 400; ++round) {
@@ -222,16 +224,18 @@ TEST(TrawlexSkip, MatchingFromTheCandidateIsMatchingTheLine) {
             if (folded) line = folded_copy(line);
             const char *candidate = ere_block_candidate(ere, block.data() + line_start,
                                                         block.size() - line_start, folded);
-            int literal = candidate ? static_cast<int>(candidate - (block.data() + line_start)) : -1;
+            int literal =
+                candidate ? static_cast<int>(candidate - (block.data() + line_start)) : -1;
             int start = 0, length = 0;
             int expected = ere_match_fwd(ere, 0, line.c_str(), 0, &start, &length, nullptr);
             SCOPED_TRACE("'" + pattern + "' on '" + line + "' from " + std::to_string(literal));
             int size = static_cast<int>(line.size());
-            EXPECT_EQ(ere_line_matches_at_literal(ere, 0, line.c_str(), size, literal) != 0, expected != 0);
+            EXPECT_EQ(ere_line_matches_at_literal(ere, 0, line.c_str(), size, literal) != 0,
+                      expected != 0);
             line_start = line_end + 1;
         }
         ere_discard(ere);
     }
 }
 
-}  // namespace
+}   // namespace

@@ -114,10 +114,10 @@ TEST(TrawlexTerminal, ColourDefaultFollowsTerm) {
         bool colour;
     };
     const ROW rows[] = {
-        {"vt100", true},   {"vt", true},         {"xterm", true},  {"xterm-color", true},
-        {"linux", true},   {"aixterm", true},    {"hft", true},    {"linux-16color", false},
-        {"hft2", false},   {"aixterm-m", false}, {"screen", false}, {"VT100", false},
-        {"dumb", false},   {"", false},          {nullptr, false},
+        {"vt100", true}, {"vt", true},         {"xterm", true},   {"xterm-color", true},
+        {"linux", true}, {"aixterm", true},    {"hft", true},     {"linux-16color", false},
+        {"hft2", false}, {"aixterm-m", false}, {"screen", false}, {"VT100", false},
+        {"dumb", false}, {"", false},          {nullptr, false},
     };
     for (const ROW &row : rows) {
         SCOPED_TRACE(row.term != nullptr ? row.term : "(unset)");
@@ -194,4 +194,4 @@ TEST(TrawlexTerminal, FailedWriteIsAFailure) {
     EXPECT_TRUE(same_run(run_trawlex({"y", "-"}, setup), "", "", 0));
 }
 
-}  // namespace
+}   // namespace

@@ -36,7 +36,7 @@ void print_piece(const char *text, int offset, int length) {
     std::printf("offset %d length %d \"%.*s\"\n", offset, length, length, text + offset);
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv) {
     int compile_flags = 0, match_flags = 0;

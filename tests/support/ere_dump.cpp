@@ -9,7 +9,8 @@ namespace {
 // One byte, escaped when it is not printable or is one of the bytes in `special`.
 std::string byte_text(unsigned c, const char *special) {
     bool plain = c > 0x20 && c < 0x7f && c != '\\';
-    for (const char *s = special; *s && plain; s++) plain = c != unsigned(static_cast<unsigned char>(*s));
+    for (const char *s = special; *s && plain; s++)
+        plain = c != unsigned(static_cast<unsigned char>(*s));
     if (plain) return std::string(1, char(c));
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02x", c);
@@ -65,7 +66,7 @@ const char *simple_edge_name(EDGE_KIND kind) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 std::string ere_dump_cclass(const unsigned char *set) {
     std::string text = "[";
@@ -94,11 +95,26 @@ void put_tree(std::string &out, const MATCH *node) {
         return;
     }
     switch (node->kind) {
-    case MATCH_CHARACTER: out += "CHAR "; out += byte_text(unsigned(node->ch), ""); return;
-    case MATCH_NCHARACTER: out += "NCHAR "; out += byte_text(unsigned(node->ch), ""); return;
-    case MATCH_STRING: out += "STRING "; out += counted_string(node->str); return;
-    case MATCH_CCLASS: out += "CCLASS "; out += ere_dump_cclass(node->set); return;
-    case MATCH_BACK: out += "BACK "; out += std::to_string(node->index + 1); return;
+    case MATCH_CHARACTER:
+        out += "CHAR ";
+        out += byte_text(unsigned(node->ch), "");
+        return;
+    case MATCH_NCHARACTER:
+        out += "NCHAR ";
+        out += byte_text(unsigned(node->ch), "");
+        return;
+    case MATCH_STRING:
+        out += "STRING ";
+        out += counted_string(node->str);
+        return;
+    case MATCH_CCLASS:
+        out += "CCLASS ";
+        out += ere_dump_cclass(node->set);
+        return;
+    case MATCH_BACK:
+        out += "BACK ";
+        out += std::to_string(node->index + 1);
+        return;
     case MATCH_QUERY: out += "QUERY("; break;
     case MATCH_PLUS: out += "PLUS("; break;
     case MATCH_STAR: out += "STAR("; break;
@@ -120,7 +136,10 @@ void put_tree(std::string &out, const MATCH *node) {
         put_tree(out, node->right);
         out += ")";
         return;
-    default: out += "?"; out += std::to_string(int(node->kind)); return;
+    default:
+        out += "?";
+        out += std::to_string(int(node->kind));
+        return;
     }
     put_tree(out, node->child);   // the one-child kinds
     out += ")";
@@ -148,7 +167,7 @@ void put_edge(std::string &out, const EDGE &edge) {
     out += std::to_string(edge.to);
 }
 
-}  // namespace
+}   // namespace
 
 std::string ere_dump_tree(const MATCH *node) {
     std::string text;
@@ -188,7 +207,7 @@ std::string error_text(int error) {
     return text;
 }
 
-}  // namespace
+}   // namespace
 
 std::string ere_dump_parse(const char *pattern, int flags) {
     int error = 0;

@@ -41,4 +41,4 @@ std::string ere_dump_nfa(const char *pattern, int flags = 0);
 // The compiled pattern: "start <s> n_edges <n>: <automaton>", or "error <code>".
 std::string ere_dump_compiled(const char *pattern, int flags = 0);
 
-#endif  // ERE_DUMP_H
+#endif   // ERE_DUMP_H

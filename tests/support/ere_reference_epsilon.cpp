@@ -46,7 +46,8 @@ void determine_reachable(STATE start, FSM *nfa, FSM *out) {
     out->state_flags[start] |= STATE_REACHABLE;
     for (STATE i = 0; i < nfa->n_states; i++)
         for (int e = nfa->first_edge[i]; e != -1; e = nfa->edges[e].next)
-            if (nfa->edges[e].kind != EDGE_EPSILON) out->state_flags[nfa->edges[e].to] |= STATE_REACHABLE;
+            if (nfa->edges[e].kind != EDGE_EPSILON)
+                out->state_flags[nfa->edges[e].to] |= STATE_REACHABLE;
 }
 
 void copy_non_epsilons(FSM *nfa, FSM *out) {
@@ -59,11 +60,12 @@ void copy_non_epsilons(FSM *nfa, FSM *out) {
 
 int follow_epsilons(FSM *nfa, FSM *out) {
     for (STATE i = 0; i < nfa->n_states; i++)
-        if ((out->state_flags[i] & STATE_REACHABLE) && !copy_edges_reachable(nfa, out, i, i)) return 0;
+        if ((out->state_flags[i] & STATE_REACHABLE) && !copy_edges_reachable(nfa, out, i, i))
+            return 0;
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 int ere_testing_reference_remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out) {
     out->n_states = nfa->n_states;

@@ -14,4 +14,4 @@
 // Same contract as remove_epsilons (ere_internal.h).
 int ere_testing_reference_remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 
-#endif  // ERE_REFERENCE_EPSILON_H
+#endif   // ERE_REFERENCE_EPSILON_H

@@ -110,7 +110,8 @@ void walk_fsm_2(const unsigned char *pos, STATE state) {
             if (b != 0 && b != edge->ch) walk_fsm_2(pos + 1, edge->to);
             break;
         case EDGE_STRING:
-            if (begins_with(pos, edge->str + 1, edge->str[0])) walk_fsm_2(pos + edge->str[0], edge->to);
+            if (begins_with(pos, edge->str + 1, edge->str[0]))
+                walk_fsm_2(pos + edge->str[0], edge->to);
             break;
         case EDGE_DOT:
             if (b != 0) walk_fsm_2(pos + 1, edge->to);
@@ -149,7 +150,8 @@ void walk_fsm_2(const unsigned char *pos, STATE state) {
             if (word_end_test(pos)) walk_fsm_gated(pos, edge);
             break;
         case EDGE_NBOUNDARY:
-            if (pos > cx->text && is_word(pos[-1]) && b != 0 && is_word(b)) walk_fsm_gated(pos, edge);
+            if (pos > cx->text && is_word(pos[-1]) && b != 0 && is_word(b))
+                walk_fsm_gated(pos, edge);
             break;
         case EDGE_BOUNDARY:
             if (word_start_test(pos) || word_end_test(pos)) walk_fsm_gated(pos, edge);
@@ -178,7 +180,7 @@ void walk_fsm(const unsigned char *pos, STATE state, WALK_CONTEXT *context) {
     cx = outer;
 }
 
-}  // namespace
+}   // namespace
 
 const char *ere_testing_reference_match_fsm(FSM *fsm, int flags, const char *text, int start,
                                             int end, STATE start_state, ERE_SUBS *subs) {
@@ -193,7 +195,8 @@ const char *ere_testing_reference_match_fsm(FSM *fsm, int flags, const char *tex
 
 int ere_testing_reference_match(ERE *ere, int flags, const char *text, int start, ERE_SUBS *subs) {
     int end = start + int(std::strlen(text + start));
-    const char *p = ere_testing_reference_match_fsm(ere->fsm, flags, text, start, end, ere->start, subs);
+    const char *p =
+        ere_testing_reference_match_fsm(ere->fsm, flags, text, start, end, ere->start, subs);
     return p == nullptr ? -1 : int(p - (text + start));
 }
 
@@ -201,7 +204,8 @@ int ere_testing_reference_match_fwd(ERE *ere, int flags, const char *text, int s
                                     int *match_start, int *match_length, ERE_SUBS *subs) {
     int end = start + int(std::strlen(text + start));
     for (int i = start; i <= end; i++) {
-        const char *p = ere_testing_reference_match_fsm(ere->fsm, flags, text, i, end, ere->start, subs);
+        const char *p =
+            ere_testing_reference_match_fsm(ere->fsm, flags, text, i, end, ere->start, subs);
         if (p != nullptr) {
             *match_start = i;
             *match_length = int(p - (text + i));
@@ -217,7 +221,8 @@ int ere_testing_reference_match_bwd(ERE *ere, int flags, const char *text, int l
     const char *best = nullptr;
     for (int pos = 0; pos <= length; pos++) {
         ERE_SUBS local;
-        const char *p = ere_testing_reference_match_fsm(ere->fsm, flags, text, pos, length, ere->start, &local);
+        const char *p =
+            ere_testing_reference_match_fsm(ere->fsm, flags, text, pos, length, ere->start, &local);
         if (p != nullptr && (best == nullptr || p >= best + step)) {
             *match_start = pos;
             *match_length = int(p - (text + pos));

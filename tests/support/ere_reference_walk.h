@@ -26,4 +26,4 @@ int ere_testing_reference_match_fwd(ERE *ere, int flags, const char *text, int s
 int ere_testing_reference_match_bwd(ERE *ere, int flags, const char *text, int length,
                                     int *match_start, int *match_length, ERE_SUBS *subs);
 
-#endif  // ERE_REFERENCE_WALK_H
+#endif   // ERE_REFERENCE_WALK_H

@@ -28,4 +28,4 @@ inline std::string record_text(const char *text, const ERE_SUBS &subs) {
     return out;
 }
 
-#endif  // ERE_TEST_SUPPORT_H
+#endif   // ERE_TEST_SUPPORT_H

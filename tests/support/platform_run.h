@@ -11,19 +11,19 @@
 #include <vector>
 
 struct PLATFORM_SETUP {
-    std::string cwd;                     // working directory ("" = unchanged)
-    std::vector<std::string> env;        // "NAME=value" on top of a clean environment
-    bool terminal = false;               // standard output on a pseudo-terminal
-    std::string input;                   // standard input
+    std::string cwd;                // working directory ("" = unchanged)
+    std::vector<std::string> env;   // "NAME=value" on top of a clean environment
+    bool terminal = false;          // standard output on a pseudo-terminal
+    std::string input;              // standard input
 };
 
 struct PLATFORM_RESULT {
     std::string out;
     std::string err;
-    int status; // exit status, or 128 + signal number
+    int status;   // exit status, or 128 + signal number
 };
 
 PLATFORM_RESULT run_platform(const std::string &binary, const std::vector<std::string> &arguments,
                              const PLATFORM_SETUP &setup = {});
 
-#endif // PLATFORM_RUN_H
+#endif   // PLATFORM_RUN_H

@@ -13,4 +13,4 @@
 // empty on failure).
 std::vector<std::string> rovel_names(const std::string &path, int *error);
 
-#endif // ROVEL_TREE_H
+#endif   // ROVEL_TREE_H

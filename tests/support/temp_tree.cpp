@@ -6,11 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-std::string make_tree(const std::vector<std::string> &entries)
-{
+std::string make_tree(const std::vector<std::string> &entries) {
     std::string root = (std::filesystem::temp_directory_path() / "tree_XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr)
-        return "";
+    if (mkdtemp(root.data()) == nullptr) return "";
     for (const std::string &entry : entries) {
         const std::filesystem::path path = root + "/" + entry;
         if (entry.back() == '/')
@@ -21,21 +19,18 @@ std::string make_tree(const std::vector<std::string> &entries)
     return root;
 }
 
-void remove_tree(const std::string &root)
-{
+void remove_tree(const std::string &root) {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
 
-std::string backslashed(const std::string &path)
-{
+std::string backslashed(const std::string &path) {
     std::string out = path;
     std::replace(out.begin(), out.end(), '/', '\\');
     return out;
 }
 
-std::vector<std::string> host_names(const std::string &path)
-{
+std::vector<std::string> host_names(const std::string &path) {
     std::vector<std::string> names;
     std::error_code ignored;
     for (const auto &entry : std::filesystem::directory_iterator(path, ignored))

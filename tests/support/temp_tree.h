@@ -18,4 +18,4 @@ std::string backslashed(const std::string &path);
 // The names in a host directory, sorted, without "." and "..".
 std::vector<std::string> host_names(const std::string &path);
 
-#endif // TEMP_TREE_H
+#endif   // TEMP_TREE_H

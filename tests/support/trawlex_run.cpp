@@ -64,7 +64,7 @@ std::string read_whole(FILE *file) {
     for (size_t got; (got = fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, got);
     return bytes;
 }
-}  // namespace
+}   // namespace
 
 RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup) {
     FILE *input = tmpfile();
@@ -90,8 +90,10 @@ RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETU
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(120);
         int output = fileno(out);
         if (setup.output_path != nullptr) output = open(setup.output_path, O_WRONLY);
-        if (dup2(fileno(input), 0) < 0 || dup2(output, 1) < 0 || dup2(fileno(err), 2) < 0) _exit(121);
-        if (setup.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);
+        if (dup2(fileno(input), 0) < 0 || dup2(output, 1) < 0 || dup2(fileno(err), 2) < 0)
+            _exit(121);
+        if (setup.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(122);
         if (setup.free_descriptors >= 0 && !leave_descriptors(setup.free_descriptors)) _exit(124);
         execve(argv[0], argv.data(), environment.data());
         _exit(123);
@@ -110,10 +112,14 @@ std::string visible(const std::string &bytes) {
     std::string shown;
     for (unsigned char c : bytes) {
         char escape[8];
-        if (c == 27) shown += "\\e";
-        else if (c == '\t') shown += "\\t";
-        else if (c == '\\') shown += "\\\\";
-        else if (c == '\n' || (c >= 32 && c < 127)) shown += static_cast<char>(c);
+        if (c == 27)
+            shown += "\\e";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\\')
+            shown += "\\\\";
+        else if (c == '\n' || (c >= 32 && c < 127))
+            shown += static_cast<char>(c);
         else {
             snprintf(escape, sizeof escape, "\\x%02x", c);
             shown += escape;
@@ -124,13 +130,16 @@ std::string visible(const std::string &bytes) {
 
 testing::AssertionResult same_run(const RUN_RESULT &got, const std::string &out,
                                   const std::string &err, int status) {
-    if (got.out == out && got.err == err && got.status == status) return testing::AssertionSuccess();
+    if (got.out == out && got.err == err && got.status == status)
+        return testing::AssertionSuccess();
     testing::AssertionResult failure = testing::AssertionFailure();
     if (got.out != out)
-        failure << "\n--- expected stdout ---\n" << visible(out) << "\n--- got stdout ---\n"
+        failure << "\n--- expected stdout ---\n"
+                << visible(out) << "\n--- got stdout ---\n"
                 << visible(got.out) << "\n--- end ---";
     if (got.err != err)
-        failure << "\n--- expected stderr ---\n" << visible(err) << "\n--- got stderr ---\n"
+        failure << "\n--- expected stderr ---\n"
+                << visible(err) << "\n--- got stderr ---\n"
                 << visible(got.err) << "\n--- end ---";
     if (got.status != status) failure << "\nexpected status " << status << ", got " << got.status;
     return failure;

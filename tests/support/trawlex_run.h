@@ -24,18 +24,18 @@ struct TEMP_TREE {
 };
 
 struct RUN_SETUP {
-    std::string cwd;                 // working directory of the run ("" = unchanged)
-    std::string input;               // standard input
-    const char *term = "dumb";       // TERM, or null to leave it unset
-    const char *output_path = nullptr;  // standard output goes here instead of being captured
-    bool as_nobody = false;          // give up root before the run, so permissions count
-    int free_descriptors = -1;       // when >= 0: RLIMIT_NOFILE leaves the run this many
+    std::string cwd;                     // working directory of the run ("" = unchanged)
+    std::string input;                   // standard input
+    const char *term = "dumb";           // TERM, or null to leave it unset
+    const char *output_path = nullptr;   // standard output goes here instead of being captured
+    bool as_nobody = false;              // give up root before the run, so permissions count
+    int free_descriptors = -1;           // when >= 0: RLIMIT_NOFILE leaves the run this many
 };
 
 struct RUN_RESULT {
     std::string out;
     std::string err;
-    int status;                      // exit status, or 128 + signal number
+    int status;   // exit status, or 128 + signal number
 };
 
 RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup = {});
@@ -47,4 +47,4 @@ std::string visible(const std::string &bytes);
 testing::AssertionResult same_run(const RUN_RESULT &got, const std::string &out,
                                   const std::string &err, int status);
 
-#endif // TRAWLEX_RUN_H
+#endif   // TRAWLEX_RUN_H

@@ -39,7 +39,7 @@ bool recognised_terminal(const char *term) {
     return strncmp(term, "vt", 2) == 0 || strncmp(term, "xterm", 5) == 0 ||
            strcmp(term, "linux") == 0 || strcmp(term, "aixterm") == 0 || strcmp(term, "hft") == 0;
 }
-}  // namespace
+}   // namespace
 
 int colour_autodetect(void) {
     switch (PLATFORM_COLOUR_DEFAULT) {

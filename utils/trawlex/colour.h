@@ -13,4 +13,4 @@ void colour_num_prefix(void);
 void colour_match(int n);
 void colour_term(void);
 
-#endif // TRAWLEX_COLOUR_H
+#endif   // TRAWLEX_COLOUR_H

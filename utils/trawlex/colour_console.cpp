@@ -17,8 +17,10 @@
 #include "platform_settings.h"
 #include "win32_console.h"
 
-static_assert(PLATFORM_COLOUR_METHOD == COLOUR_METHOD_CONSOLE, "colour_console.cpp sets console attributes");
-static_assert(PLATFORM_COLOUR_DEFAULT == COLOUR_DEFAULT_TTY, "the console's colour is on at a terminal");
+static_assert(PLATFORM_COLOUR_METHOD == COLOUR_METHOD_CONSOLE,
+              "colour_console.cpp sets console attributes");
+static_assert(PLATFORM_COLOUR_DEFAULT == COLOUR_DEFAULT_TTY,
+              "the console's colour is on at a terminal");
 
 namespace {
 
@@ -28,28 +30,21 @@ constexpr WORD ATTR_RED = FOREGROUND_RED;
 constexpr WORD ATTR_GREEN = FOREGROUND_GREEN;
 constexpr WORD ATTR_YELLOW = FOREGROUND_RED | FOREGROUND_GREEN;
 
-HANDLE console_handle = nullptr;            // standard output, from colour_init
-CONSOLE_SCREEN_BUFFER_INFO console_info{};  // as read at start; wAttributes is restored at the end
+HANDLE console_handle = nullptr;             // standard output, from colour_init
+CONSOLE_SCREEN_BUFFER_INFO console_info{};   // as read at start; wAttributes is restored at the end
 
-void set_attribute(WORD attribute)
-{
-    if (!colour)
-        return;
+void set_attribute(WORD attribute) {
+    if (!colour) return;
     output_flush();
     SetConsoleTextAttribute(console_handle, attribute);
 }
 
-} // namespace
+}   // namespace
 
-int colour_autodetect(void)
-{
-    return isatty(STDOUT_FILENO) ? 1 : 0;
-}
+int colour_autodetect(void) { return isatty(STDOUT_FILENO) ? 1 : 0; }
 
-void colour_init(void)
-{
-    if (!colour)
-        return;
+void colour_init(void) {
+    if (!colour) return;
     console_handle = GetStdHandle(STD_OUTPUT_HANDLE);
     GetConsoleScreenBufferInfo(console_handle, &console_info);
     set_attribute(ATTR_WHITE);

@@ -15,8 +15,8 @@ namespace {
 constexpr const char *GLOB_ESCAPED = "$()+.^{|}~";
 
 struct GLOB_OUTPUT {
-    char *next;         // where the next byte goes
-    char *end;          // one past the last byte of the buffer
+    char *next;   // where the next byte goes
+    char *end;    // one past the last byte of the buffer
     bool put(char c) {
         if (next == end) return false;
         *next++ = c;
@@ -40,7 +40,7 @@ const char *copy_brackets(const char *glob, GLOB_OUTPUT *out) {
         }
     }
 }
-}  // namespace
+}   // namespace
 
 int glob_to_ere(const char *glob, char *buffer, size_t size) {
     GLOB_OUTPUT out{buffer, buffer + size};

@@ -10,4 +10,4 @@
 // contents of out are then undefined, but nothing is written past out + size).
 int glob_to_ere(const char *glob, char *out, size_t size);
 
-#endif // TRAWLEX_GLOB_H
+#endif   // TRAWLEX_GLOB_H

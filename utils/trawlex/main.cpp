@@ -22,10 +22,10 @@
 namespace {
 // What option reading leaves for the rest of start-up besides the option state.
 struct START_UP {
-    int argument;                   // index of the first argument after the options
-    bool colour_default_wanted;     // neither -a nor -A was given
-    bool heading_default_wanted;    // neither -f nor -F was given
-    const char *include_text;       // the three path-name patterns, each null until given
+    int argument;                  // index of the first argument after the options
+    bool colour_default_wanted;    // neither -a nor -A was given
+    bool heading_default_wanted;   // neither -f nor -F was given
+    const char *include_text;      // the three path-name patterns, each null until given
     const char *exclude_text;
     const char *exclude_dir_text;
 };
@@ -59,11 +59,13 @@ START_UP read_options(int argc, char **argv, GLOB_BUFFERS *globs) {
         switch (letter) {
         case 'n': s.include_text = value; break;
         case 'N':
-            s.include_text = translate_glob(value, globs->include, "badly formed UNIX pattern glob");
+            s.include_text =
+                translate_glob(value, globs->include, "badly formed UNIX pattern glob");
             break;
         case 'x': s.exclude_text = value; break;
         case 'X':
-            s.exclude_text = translate_glob(value, globs->exclude, "badly formed UNIX exclude glob");
+            s.exclude_text =
+                translate_glob(value, globs->exclude, "badly formed UNIX exclude glob");
             break;
         case 'y': s.exclude_dir_text = value; break;
         case 'Y':
@@ -78,12 +80,24 @@ START_UP read_options(int argc, char **argv, GLOB_BUFFERS *globs) {
         case 's': shortest = 1; break;
         case 'v': negate = 1; break;
         case 'c': count_mode = 1; break;
-        case 'f': show_file = 1; s.heading_default_wanted = false; break;
-        case 'F': show_file = 0; s.heading_default_wanted = false; break;
+        case 'f':
+            show_file = 1;
+            s.heading_default_wanted = false;
+            break;
+        case 'F':
+            show_file = 0;
+            s.heading_default_wanted = false;
+            break;
         case 'l': show_line = 1; break;
         case 'S': show_subs = 1; break;
-        case 'a': colour = 1; s.colour_default_wanted = false; break;
-        case 'A': colour = 0; s.colour_default_wanted = false; break;
+        case 'a':
+            colour = 1;
+            s.colour_default_wanted = false;
+            break;
+        case 'A':
+            colour = 0;
+            s.colour_default_wanted = false;
+            break;
         case 'q': quiet = 1; break;
         default: usage();   // an unknown letter, or "-" alone
         }
@@ -102,7 +116,7 @@ ERE *compile_or_fail(const char *pattern, int case_flag, const char *message) {
 ERE *compile_path_pattern(const char *pattern, const char *message) {
     return pattern != nullptr ? compile_or_fail(pattern, insensitive_fn, message) : nullptr;
 }
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv) {
     GLOB_BUFFERS globs;
@@ -117,11 +131,12 @@ int main(int argc, char **argv) {
 
     // The case flags are those in force after all options.
     ere = compile_or_fail(pattern, insensitive, "bad extended regular expression (%s)");
-    ere_pattern = compile_path_pattern(s.include_text, "bad pathname extended regular expression (%s)");
+    ere_pattern =
+        compile_path_pattern(s.include_text, "bad pathname extended regular expression (%s)");
     ere_exclude = compile_path_pattern(s.exclude_text,
                                        "bad exclude filename extended regular expression (%s)");
-    ere_exclude_dir = compile_path_pattern(s.exclude_dir_text,
-                                           "bad exclude directory extended regular expression (%s)");
+    ere_exclude_dir = compile_path_pattern(
+        s.exclude_dir_text, "bad exclude directory extended regular expression (%s)");
 
     if (s.colour_default_wanted) colour = colour_autodetect();
     if (s.heading_default_wanted) show_file = (argc - s.argument >= 2 || recurse) ? 1 : 0;

@@ -9,24 +9,24 @@
 #include "ere.h"
 #include "platform_settings.h"
 
-inline constexpr const char *progname = "trawlex";  // fixed, never taken from argv
+inline constexpr const char *progname = "trawlex";   // fixed, never taken from argv
 
-inline int colour = 0;            // highlight the output (-a, -A, else autodetected)
-inline int shortest = 0;          // shortest match instead of longest (-s)
-inline int show_line = 0;         // line numbers (-l)
-inline int show_subs = 0;         // sub-expression lines (-S)
-inline int insensitive = 0;       // case-insensitive search (-i)
-inline int negate = 0;            // lines without a match (-v; cleared by -S)
-inline int count_mode = 0;        // one count per stream (-c; cleared by -S)
-inline int multiple = 1;          // further matches on a line (-m clears; cleared by -S)
-inline int insensitive_fn = PLATFORM_INSENSITIVE_FN;  // fold base names (-j, -J)
-inline int recurse = 0;           // descend into directories (-r)
-inline int quiet = 0;             // no path-walk messages (-q)
-inline int show_file = 0;         // headings and names on count lines (-f, -F, else computed)
+inline int colour = 0;        // highlight the output (-a, -A, else autodetected)
+inline int shortest = 0;      // shortest match instead of longest (-s)
+inline int show_line = 0;     // line numbers (-l)
+inline int show_subs = 0;     // sub-expression lines (-S)
+inline int insensitive = 0;   // case-insensitive search (-i)
+inline int negate = 0;        // lines without a match (-v; cleared by -S)
+inline int count_mode = 0;    // one count per stream (-c; cleared by -S)
+inline int multiple = 1;      // further matches on a line (-m clears; cleared by -S)
+inline int insensitive_fn = PLATFORM_INSENSITIVE_FN;   // fold base names (-j, -J)
+inline int recurse = 0;                                // descend into directories (-r)
+inline int quiet = 0;                                  // no path-walk messages (-q)
+inline int show_file = 0;   // headings and names on count lines (-f, -F, else computed)
 
-inline ERE *ere = nullptr;              // the search pattern; owned by main
-inline ERE *ere_pattern = nullptr;      // include pattern (-n, -N), or null
-inline ERE *ere_exclude = nullptr;      // file-exclude pattern (-x, -X), or null
-inline ERE *ere_exclude_dir = nullptr;  // directory-exclude pattern (-y, -Y), or null
+inline ERE *ere = nullptr;               // the search pattern; owned by main
+inline ERE *ere_pattern = nullptr;       // include pattern (-n, -N), or null
+inline ERE *ere_exclude = nullptr;       // file-exclude pattern (-x, -X), or null
+inline ERE *ere_exclude_dir = nullptr;   // directory-exclude pattern (-y, -Y), or null
 
-#endif // TRAWLEX_OPTIONS_H
+#endif   // TRAWLEX_OPTIONS_H

@@ -19,9 +19,9 @@ namespace {
 constexpr size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 
 char buffer[OUTPUT_BUFFER_SIZE];
-size_t used = 0;                      // bytes gathered in buffer
+size_t used = 0;   // bytes gathered in buffer
 int descriptor = STDOUT_FILENO;
-bool flush_lines = false;             // standard output is a terminal: flush at line ends
+bool flush_lines = false;   // standard output is a terminal: flush at line ends
 
 void write_all(const char *bytes, size_t length) {
     while (length > 0) {
@@ -32,7 +32,7 @@ void write_all(const char *bytes, size_t length) {
         length -= static_cast<size_t>(written);
     }
 }
-}  // namespace
+}   // namespace
 
 void output_init(void) {
     descriptor = STDOUT_FILENO;

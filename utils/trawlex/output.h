@@ -8,13 +8,13 @@
 
 #include <cstddef>
 
-void output_init(void);                              // looks once whether stdout is a terminal
+void output_init(void);   // looks once whether stdout is a terminal
 void output_bytes(const char *bytes, size_t length);
 void output_string(const char *text);
-void output_flush(void);                             // writes out everything gathered
+void output_flush(void);   // writes out everything gathered
 
 // Test-only: send the output to another descriptor, with or without flushing at
 // every line end; output_init undoes it.
 void output_testing_set_descriptor(int descriptor, bool flush_lines);
 
-#endif // TRAWLEX_OUTPUT_H
+#endif   // TRAWLEX_OUTPUT_H

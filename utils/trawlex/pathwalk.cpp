@@ -48,8 +48,8 @@ void walk_directory(const char *path) {
         return;
     }
     size_t path_length = strlen(path);
-    bool has_separator = path_length > 0 && (path[path_length - 1] == '/' ||
-                                             path[path_length - 1] == '\\');
+    bool has_separator =
+        path_length > 0 && (path[path_length - 1] == '/' || path[path_length - 1] == '\\');
     char joined[PATH_BUFFER_SIZE];
     while (const char *name = rovel_next(listing)) {
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
@@ -77,7 +77,7 @@ void search_file(const char *path) {
     trawlex_stream(descriptor, path);
     close(descriptor);
 }
-}  // namespace
+}   // namespace
 
 void trawlex(const char *path) {
     const char *base = base_name_of(path);

@@ -6,4 +6,4 @@
 // over it, by its type and its base name; reports through info unless -q.
 void trawlex(const char *path);
 
-#endif // TRAWLEX_PATHWALK_H
+#endif   // TRAWLEX_PATHWALK_H

@@ -11,22 +11,22 @@
 
 // How colour is shown and when it is on by default (no -a, no -A).
 enum COLOUR_METHOD {
-    COLOUR_METHOD_ANSI,             // escape sequences in the output stream
-    COLOUR_METHOD_CONSOLE,          // console text attributes
+    COLOUR_METHOD_ANSI,      // escape sequences in the output stream
+    COLOUR_METHOD_CONSOLE,   // console text attributes
 };
 enum COLOUR_DEFAULT {
-    COLOUR_DEFAULT_TTY_AND_TERM,    // on at a terminal whose TERM is recognised
-    COLOUR_DEFAULT_TTY,             // on at a terminal
-    COLOUR_DEFAULT_OFF,             // off unless -a
+    COLOUR_DEFAULT_TTY_AND_TERM,   // on at a terminal whose TERM is recognised
+    COLOUR_DEFAULT_TTY,            // on at a terminal
+    COLOUR_DEFAULT_OFF,            // off unless -a
 };
 
 #if defined(UNIX)
-constexpr char PLATFORM_SEPARATOR = '/';              // ends a directory part; added when joining
-constexpr size_t PLATFORM_PATH_LIMIT = 2000;          // longest joined path, in characters
-constexpr size_t PLATFORM_PIECE_SIZE = 500;           // longest line piece the reader hands out
-constexpr size_t PLATFORM_GLOB_BUFFER = 1001;         // bytes of each -N/-X/-Y translation
-constexpr int PLATFORM_INSENSITIVE_FN = 0;            // default of -j/-J
-constexpr bool PLATFORM_BANG_IS_BAR = false;          // "!" in the pattern stands for "|"
+constexpr char PLATFORM_SEPARATOR = '/';        // ends a directory part; added when joining
+constexpr size_t PLATFORM_PATH_LIMIT = 2000;    // longest joined path, in characters
+constexpr size_t PLATFORM_PIECE_SIZE = 500;     // longest line piece the reader hands out
+constexpr size_t PLATFORM_GLOB_BUFFER = 1001;   // bytes of each -N/-X/-Y translation
+constexpr int PLATFORM_INSENSITIVE_FN = 0;      // default of -j/-J
+constexpr bool PLATFORM_BANG_IS_BAR = false;    // "!" in the pattern stands for "|"
 constexpr COLOUR_METHOD PLATFORM_COLOUR_METHOD = COLOUR_METHOD_ANSI;
 constexpr COLOUR_DEFAULT PLATFORM_COLOUR_DEFAULT = COLOUR_DEFAULT_TTY_AND_TERM;
 // Usage lines 12 and 23 (the defaults of -j/-J and of -a/-A), and line 26 (null: absent).
@@ -43,8 +43,10 @@ constexpr int PLATFORM_INSENSITIVE_FN = 1;
 constexpr bool PLATFORM_BANG_IS_BAR = false;
 constexpr COLOUR_METHOD PLATFORM_COLOUR_METHOD = COLOUR_METHOD_CONSOLE;
 constexpr COLOUR_DEFAULT PLATFORM_COLOUR_DEFAULT = COLOUR_DEFAULT_TTY;
-constexpr const char *PLATFORM_USAGE_FN_DEFAULT = "                (default: insensitive on non-UNIX)";
-constexpr const char *PLATFORM_USAGE_COLOUR_DEFAULT = "                (default: use ConsoleAPI, if tty)";
+constexpr const char *PLATFORM_USAGE_FN_DEFAULT =
+    "                (default: insensitive on non-UNIX)";
+constexpr const char *PLATFORM_USAGE_COLOUR_DEFAULT =
+    "                (default: use ConsoleAPI, if tty)";
 constexpr const char *PLATFORM_USAGE_BAR_NOTE = nullptr;
 #elif defined(OS2_32) || defined(OS2_16)
 constexpr char PLATFORM_SEPARATOR = '\\';
@@ -55,7 +57,8 @@ constexpr int PLATFORM_INSENSITIVE_FN = 1;
 constexpr bool PLATFORM_BANG_IS_BAR = false;
 constexpr COLOUR_METHOD PLATFORM_COLOUR_METHOD = COLOUR_METHOD_ANSI;
 constexpr COLOUR_DEFAULT PLATFORM_COLOUR_DEFAULT = COLOUR_DEFAULT_TTY;
-constexpr const char *PLATFORM_USAGE_FN_DEFAULT = "                (default: insensitive on non-UNIX)";
+constexpr const char *PLATFORM_USAGE_FN_DEFAULT =
+    "                (default: insensitive on non-UNIX)";
 constexpr const char *PLATFORM_USAGE_COLOUR_DEFAULT = "                (default: use ANSI, if tty)";
 constexpr const char *PLATFORM_USAGE_BAR_NOTE = nullptr;
 #elif defined(DOS32)
@@ -67,23 +70,25 @@ constexpr int PLATFORM_INSENSITIVE_FN = 1;
 constexpr bool PLATFORM_BANG_IS_BAR = true;
 constexpr COLOUR_METHOD PLATFORM_COLOUR_METHOD = COLOUR_METHOD_ANSI;
 constexpr COLOUR_DEFAULT PLATFORM_COLOUR_DEFAULT = COLOUR_DEFAULT_OFF;
-constexpr const char *PLATFORM_USAGE_FN_DEFAULT = "                (default: insensitive on non-UNIX)";
+constexpr const char *PLATFORM_USAGE_FN_DEFAULT =
+    "                (default: insensitive on non-UNIX)";
 constexpr const char *PLATFORM_USAGE_COLOUR_DEFAULT = "                (default: don't use ANSI)";
 constexpr const char *PLATFORM_USAGE_BAR_NOTE = "                (on DOS systems, for | use !)";
 #elif defined(DOS16)
 constexpr char PLATFORM_SEPARATOR = '\\';
-constexpr size_t PLATFORM_PATH_LIMIT = 500;           // base names and joined paths in 501 bytes
+constexpr size_t PLATFORM_PATH_LIMIT = 500;   // base names and joined paths in 501 bytes
 constexpr size_t PLATFORM_PIECE_SIZE = 500;
-constexpr size_t PLATFORM_GLOB_BUFFER = 252;          // 251 characters and the terminator
+constexpr size_t PLATFORM_GLOB_BUFFER = 252;   // 251 characters and the terminator
 constexpr int PLATFORM_INSENSITIVE_FN = 1;
 constexpr bool PLATFORM_BANG_IS_BAR = true;
 constexpr COLOUR_METHOD PLATFORM_COLOUR_METHOD = COLOUR_METHOD_ANSI;
 constexpr COLOUR_DEFAULT PLATFORM_COLOUR_DEFAULT = COLOUR_DEFAULT_OFF;
-constexpr const char *PLATFORM_USAGE_FN_DEFAULT = "                (default: insensitive on non-UNIX)";
+constexpr const char *PLATFORM_USAGE_FN_DEFAULT =
+    "                (default: insensitive on non-UNIX)";
 constexpr const char *PLATFORM_USAGE_COLOUR_DEFAULT = "                (default: don't use ANSI)";
 constexpr const char *PLATFORM_USAGE_BAR_NOTE = "                (on DOS systems, for | use !)";
 #else
 #error "trawlex: no platform settings for this build (define UNIX or a platform macro)"
 #endif
 
-#endif // TRAWLEX_PLATFORM_SETTINGS_H
+#endif   // TRAWLEX_PLATFORM_SETTINGS_H

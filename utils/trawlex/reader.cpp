@@ -48,8 +48,8 @@ bool fill_block(LINE_READER *reader) {
     reader->nul_found = false;
     if (reader->may_wait && reader->before_wait != nullptr) reader->before_wait();
     for (;;) {
-        ssize_t got = read(reader->descriptor, reader->block + reader->end,
-                           READER_BLOCK_SIZE - reader->end);
+        ssize_t got =
+            read(reader->descriptor, reader->block + reader->end, READER_BLOCK_SIZE - reader->end);
         if (got > 0) {
             reader->end += static_cast<size_t>(got);
             return true;
@@ -68,7 +68,8 @@ size_t complete_piece(const LINE_READER *reader) {
     size_t window = available < PLATFORM_PIECE_SIZE ? available : PLATFORM_PIECE_SIZE;
     const char *first = reader->block + reader->start;
     const void *newline = memchr(first, '\n', window);
-    if (newline != nullptr) return static_cast<size_t>(static_cast<const char *>(newline) - first) + 1;
+    if (newline != nullptr)
+        return static_cast<size_t>(static_cast<const char *>(newline) - first) + 1;
     return available >= PLATFORM_PIECE_SIZE ? PLATFORM_PIECE_SIZE : 0;
 }
 
@@ -86,7 +87,7 @@ unsigned long newlines_in_words(const char *p, size_t n_words) {
     }
     return count;
 }
-}  // namespace
+}   // namespace
 
 // Whole lines in front of limit are skipped at once, window by window, as long as every
 // window holds a newline: windows of 248 bytes keep every line shorter than a piece
@@ -97,7 +98,8 @@ unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
     static_assert(2 * WINDOW <= PLATFORM_PIECE_SIZE);
     unsigned long skipped = 0;
     const char *first = reader->block + reader->start;
-    const void *last = first < limit ? memrchr(first, '\n', static_cast<size_t>(limit - first)) : nullptr;
+    const void *last =
+        first < limit ? memrchr(first, '\n', static_cast<size_t>(limit - first)) : nullptr;
     if (last != nullptr) {
         const char *stop = static_cast<const char *>(last) + 1;
         const char *window = first;
@@ -110,7 +112,9 @@ unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
             for (; window < stop; window++) skipped += *window == '\n';
         } else if (window > first) {
             // A window without a newline: stop after the last newline before it.
-            stop = static_cast<const char *>(memrchr(first, '\n', static_cast<size_t>(window - first))) + 1;
+            stop = static_cast<const char *>(
+                       memrchr(first, '\n', static_cast<size_t>(window - first))) +
+                   1;
         } else {
             stop = first;
         }
@@ -161,7 +165,8 @@ void reader_jump_before(LINE_READER *reader, const char *limit) {
     const char *first = reader->block + reader->start;
     if (first >= limit) return;
     const void *last = memrchr(first, '\n', static_cast<size_t>(limit - first));
-    if (last != nullptr) reader->start = static_cast<size_t>(static_cast<const char *>(last) + 1 - reader->block);
+    if (last != nullptr)
+        reader->start = static_cast<size_t>(static_cast<const char *>(last) + 1 - reader->block);
 }
 
 int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length) {

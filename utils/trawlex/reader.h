@@ -16,14 +16,14 @@ constexpr size_t READER_BLOCK_SIZE = 256 * 1024;   // at least one piece and a b
 static_assert(READER_BLOCK_SIZE > PLATFORM_PIECE_SIZE);
 
 struct LINE_READER {
-    int descriptor;               // not owned: the caller opens and closes it
-    void (*before_wait)(void);    // called before a read that may wait (pipe, terminal), or null
-    bool may_wait;                // the input is not a regular file
-    bool finished;                // read(2) reported the end of the input or an error
-    size_t start;                 // block[start, end) holds the bytes not yet handed out;
-    size_t end;                   //   start <= end <= READER_BLOCK_SIZE
-    size_t nul;                   // block[start, nul) holds no NUL byte (while start <= nul),
-    bool nul_found;               //   and block[nul] is one when nul_found
+    int descriptor;              // not owned: the caller opens and closes it
+    void (*before_wait)(void);   // called before a read that may wait (pipe, terminal), or null
+    bool may_wait;               // the input is not a regular file
+    bool finished;               // read(2) reported the end of the input or an error
+    size_t start;                // block[start, end) holds the bytes not yet handed out;
+    size_t end;                  //   start <= end <= READER_BLOCK_SIZE
+    size_t nul;                  // block[start, nul) holds no NUL byte (while start <= nul),
+    bool nul_found;              //   and block[nul] is one when nul_found
     // On a page boundary: placed anywhere in the caller's frame, the block made the same
     // search take up to 1.6 times as long from one run to the next.
     alignas(4096) char block[READER_BLOCK_SIZE];
@@ -54,4 +54,4 @@ unsigned long reader_skip_before(LINE_READER *reader, const char *limit);
 // piece starts there whatever came before), for callers that keep no line numbers.
 void reader_jump_before(LINE_READER *reader, const char *limit);
 
-#endif // TRAWLEX_READER_H
+#endif   // TRAWLEX_READER_H

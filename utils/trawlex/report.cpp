@@ -69,13 +69,13 @@ constexpr const char *usage_lines[] = {
     PLATFORM_USAGE_BAR_NOTE,   // null where the platform has no such line
     "       fn       filename(s), no extension assumed (- for stdin)",
 };
-}  // namespace
+}   // namespace
 
 void usage(void) {
     char text[2048];   // the whole usage text, so that it leaves in one write
     size_t length = static_cast<size_t>(
-        snprintf(text, sizeof text, "usage: %s [-n ere|-N glob] [-x ere|-X glob] [-y ere|-Y glob] [-r]\n",
-                 progname));
+        snprintf(text, sizeof text,
+                 "usage: %s [-n ere|-N glob] [-x ere|-X glob] [-y ere|-Y glob] [-r]\n", progname));
     for (const char *line : usage_lines) {
         if (line == nullptr) continue;
         size_t size = strlen(line);

@@ -9,4 +9,4 @@
 [[noreturn]] void fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void info(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-#endif // TRAWLEX_REPORT_H
+#endif   // TRAWLEX_REPORT_H

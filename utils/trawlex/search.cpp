@@ -157,7 +157,7 @@ unsigned long search_line(const char *line, const char *text, int length, int li
     if (subs != nullptr) sub_lines(line, subs);
     return count;
 }
-}  // namespace
+}   // namespace
 
 char *tolower_str(char *text) {
     for (char *p = text; *p != '\0'; p++)

@@ -10,4 +10,4 @@ void trawlex_stream(int descriptor, const char *name);
 // Folds "A" to "Z" to lower case in place, before the terminator; returns text.
 char *tolower_str(char *text);
 
-#endif // TRAWLEX_SEARCH_H
+#endif   // TRAWLEX_SEARCH_H

@@ -7,4 +7,4 @@
 namespace {
 // Set before main runs, so no match of the run reaches the fast engine.
 const bool walk_only = (ere_testing_force_engine(ERE_TESTING_ENGINE_WALK), true);
-}  // namespace
+}   // namespace
