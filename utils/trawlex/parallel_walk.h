@@ -1,0 +1,37 @@
+// parallel_walk.h: the search spread over threads. The walk (on the thread that calls
+// parallel_add_*) decides the order; search threads take the files in that order and
+// search them; each file's output, messages included, leaves in that order: the file at
+// the head writes straight out, the others hold theirs until it is their turn (up to a
+// cap, then they wait). Implemented in parallel_walk.cpp.
+#ifndef TRAWLEX_PARALLEL_WALK_H
+#define TRAWLEX_PARALLEL_WALK_H
+
+#include <cstddef>
+
+#include "ordered_output.h"
+
+// Set by parallel_start, cleared by parallel_finish, both on the walk's thread while no
+// search thread runs; read by the output doors to know whether to ask parallel_hold.
+inline bool parallel_running = false;
+
+// Starts `threads` search threads, each with its own compiled search pattern (compiled
+// here, on the walk's thread, from the same text and flags). Leaves parallel_running
+// false when not one could be compiled.
+void parallel_start(int threads, const char *pattern, int flags);
+
+// Called by the walk, in the order of a one-thread run: a file to be opened and searched
+// (`stream`: not a regular file, searched only at the head so that it keeps streaming),
+// and standard input.
+void parallel_add_file(const char *path, bool stream);
+void parallel_add_stdin(void);
+
+// Waits until everything added has been searched and written, then ends the threads.
+void parallel_finish(void);
+
+// For the output doors: keeps the bytes (RECORD_OUT) or the message line (RECORD_ERR)
+// for later when the calling thread may not write now, and returns true; returns false
+// when the caller is to write them now. A zero length asks only whether the caller may
+// write now (output_flush).
+bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length);
+
+#endif   // TRAWLEX_PARALLEL_WALK_H
