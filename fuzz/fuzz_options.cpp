@@ -183,7 +183,7 @@ void info(const char *format, ...) {
 
 // The search threads are beyond start-up too: parallel_start leaves parallel_running
 // false, so main hands every argument to trawlex or trawlex_stream as in a one-thread run.
-void parallel_start(int, const char *, int) {}
+void parallel_start(int) {}
 void parallel_add_stdin(void) { FUZZ_CHECK(!"no search threads were started"); }
 void parallel_finish(void) { FUZZ_CHECK(!"no search threads were started"); }
 bool parallel_hold(RECORD_KIND, const char *, size_t) { return false; }

@@ -150,8 +150,7 @@ int main(int argc, char **argv) {
     // held for a file's turn: coloured console output is searched on this thread.
     bool console_colour = PLATFORM_COLOUR_METHOD == COLOUR_METHOD_CONSOLE && colour;
     int threads = console_colour ? 1 : search_thread_count();
-    if (threads > 1 && s.argument < argc)
-        parallel_start(threads, pattern, insensitive ? ERE_NOCASE : 0);
+    if (threads > 1 && s.argument < argc) parallel_start(threads);
     for (int i = s.argument; i < argc; i++) {
         if (strcmp(argv[i], "-") != 0)
             trawlex(argv[i]);

@@ -26,7 +26,7 @@ inline int quiet = 0;                                  // no path-walk messages 
 inline int show_file = 0;   // headings and names on count lines (-f, -F, else computed)
 
 // The search pattern: main's thread holds the one main compiled and owns; each search
-// thread of a parallel run holds its own compilation of the same text (parallel_walk.cpp).
+// thread of a parallel run holds its own share of it (ere_share, parallel_walk.cpp).
 inline constinit thread_local ERE *ere = nullptr;
 inline ERE *ere_pattern = nullptr;       // include pattern (-n, -N), or null
 inline ERE *ere_exclude = nullptr;       // file-exclude pattern (-x, -X), or null

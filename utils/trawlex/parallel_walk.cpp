@@ -66,7 +66,7 @@ struct POOL {
     size_t held = 0;                // bytes counted as held by all parts
     bool walk_over = false;
     std::vector<std::thread> threads;
-    std::vector<ERE *> patterns;   // one per search thread
+    std::vector<ERE *> patterns;   // one share of main's search pattern per search thread
 };
 
 // Made by parallel_start and freed by parallel_finish; never freed by a run that ends
@@ -193,14 +193,13 @@ void add_new_part(PART_KIND kind, const char *text, size_t length) {
 }
 }   // namespace
 
-void parallel_start(int threads, const char *pattern, int flags) {
+void parallel_start(int threads) {
     pool = new POOL;
-    // Compiled here, one after another: each thread matches with a pattern of its own.
     for (int i = 0; i < threads; i++) {
         int code = 0;
-        ERE *compiled = ere_compile(pattern, flags, &code);
-        if (compiled == nullptr) break;   // compiled once already: only memory can fail
-        pool->patterns.push_back(compiled);
+        ERE *share = ere_share(ere, &code);
+        if (share == nullptr) break;   // out of memory: fewer threads
+        pool->patterns.push_back(share);
     }
     if (pool->patterns.empty()) {   // not even one: the run stays on this thread
         delete pool;

@@ -14,10 +14,10 @@
 // search thread runs; read by the output doors to know whether to ask parallel_hold.
 inline bool parallel_running = false;
 
-// Starts `threads` search threads, each with its own compiled search pattern (compiled
-// here, on the walk's thread, from the same text and flags). Leaves parallel_running
-// false when not one could be compiled.
-void parallel_start(int threads, const char *pattern, int flags);
+// Starts `threads` search threads, each matching with its own share (ere_share) of the
+// search pattern, which must outlive parallel_finish. Leaves parallel_running false when
+// not one share could be made.
+void parallel_start(int threads);
 
 // Called by the walk, in the order of a one-thread run: a file to be opened and searched
 // (`stream`: not a regular file, searched only at the head so that it keeps streaming),
