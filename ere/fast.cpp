@@ -43,14 +43,15 @@ bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     FAST_CACHE *cache = ere->cache;
     const auto *text = reinterpret_cast<const unsigned char *>(call.text);
     bool longest = !(call.flags & ERE_SHORTEST);
-    int last_start = call.end - ere->min_len;   // no match that starts later fits
+    // No match that starts later fits; the strategy asks only when start <= last_start
+    // (but for ERE_OP_AT).
+    int last_start = call.end - ere->min_len;
     switch (call.op) {
     case ERE_OP_AT:
         return answered(answer, call.start,
                         fast_scan_forward(fast, cache, forward_graph(call.flags), false, text,
                                           call.start, call.end, longest));
     case ERE_OP_FIRST: {
-        if (last_start < call.start) return answered(answer, 0, FAST_SCAN_NONE);
         int first = fast_scan_backward(fast, cache, reverse_graph(call.flags), true, text, call.end,
                                        call.start, last_start);
         if (first == FAST_SCAN_NONE) return answered(answer, 0, FAST_SCAN_NONE);
@@ -60,7 +61,6 @@ bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     }
     case ERE_OP_LAST: {
         if (!longest) return false;
-        if (last_start < 0) return answered(answer, 0, FAST_SCAN_NONE);
         int end = fast_scan_forward(fast, cache, forward_graph(call.flags), true, text, 0, call.end,
                                     true);
         if (end == FAST_SCAN_NONE) return answered(answer, 0, FAST_SCAN_NONE);
@@ -70,9 +70,7 @@ bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
                         end);
     }
     case ERE_OP_ANY:
-        if (last_start < call.start)
-            answer->found = false;
-        else if (call.literal >= call.start && call.literal < call.end)
+        if (call.literal >= call.start && call.literal < call.end)
             answer->found =
                 fast_scan_from_literal(fast, cache, text, call.end, call.literal) != FAST_SCAN_NONE;
         else

@@ -105,8 +105,7 @@ int fast_scan_nearest(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const u
 bool nearest_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     if (call.op != ERE_OP_LAST || !(call.flags & ERE_SHORTEST)) return false;
     answer->found = false;
-    int last_start = call.end - ere->min_len;
-    if (last_start < 0) return true;
+    int last_start = call.end - ere->min_len;   // the strategy asks only when it is >= 0
     int graph = call.flags & ERE_STOP_AT_FINISH ? FAST_REV_STOP : FAST_REV;
     int end;
     // Ties go to the later start, as the walk's replacement rule (end >= best) has it.

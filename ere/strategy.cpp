@@ -4,7 +4,9 @@
 // Exported: those six; to tests, ere_testing_force_engine / ere_testing_engine
 // (ere_internal.h).
 //
-// The engines, in the order they are asked (each answers or declines, ERE_ENGINE):
+// First, a search with fewer bytes to go than any match spans (ere->min_len) has no
+// match. Then the engines, in the order they are asked (each answers or declines,
+// ERE_ENGINE):
 //  1. The prefilter (prefilter.cpp): a text without any required literal where a match
 //     would lie has no match.
 //  2. The lazy DFA (fast.cpp, dfa.cpp): start and length of every operation in time
@@ -44,6 +46,9 @@ constexpr ERE_ENGINE *fast_engines[] = {prefilter_answer, dfa_answer, nearest_an
 
 ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
     ERE_ANSWER answer{false, 0, 0};
+    // A search whose every start lies closer to the end than min_len has nothing to try.
+    // (ere_match makes its one attempt whatever the length.)
+    if (call.op != ERE_OP_AT && call.end - ere->min_len < call.start) return answer;
     if (fast_engines_on(ere))
         for (ERE_ENGINE *engine : fast_engines) {
             if (!engine(ere, call, &answer)) continue;
