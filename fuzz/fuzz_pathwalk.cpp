@@ -6,9 +6,11 @@
 // starting path with "/", bits 4-7 n pad the starting path with slashes so that 4n
 // characters are left below the path limit (n = 0: no padding). Byte 1: two bits each
 // for the include, file-exclude and directory-exclude patterns (1 an expression, 2 a
-// glob, else none), bit 6 names a missing path after the tree. Then the patterns, each
-// ended by a NUL, then up to MAX_ENTRIES entries of four bytes: kind (bit 7: name the
-// entry on the command line too), parent directory, name, and an argument.
+// glob, else none), bit 6 names a missing path after the tree, bit 7 takes byte 2: the
+// walk may open only byte 2 % 8 descriptors beyond those the process holds. Then the
+// patterns, each ended by a NUL, then up to MAX_ENTRIES entries of four bytes: kind
+// (bit 7: name the entry on the command line too), parent directory, name, and an
+// argument.
 // The tree: directories, files of 0 to 3 lines, a mode-000 file, mode-000 directories,
 // directories that can be read but not searched (0600) or searched but not read
 // (0100), symbolic links to any earlier entry (ancestors too, so loops that run to the
@@ -16,6 +18,8 @@
 // whose type has the directory bit, so that listing them fails with "not a directory".
 // Permissions bind root too: the walk and the model run without CAP_DAC_OVERRIDE and
 // CAP_DAC_READ_SEARCH in the effective set. No FIFOs: opening one blocks the walk.
+// Running out of descriptors makes listings fail with "out of resource" and files with
+// "can't open".
 // Checks: the walk's standard output (one count line per searched file, as -c with
 // names) and its messages on standard error, captured together in order, are byte for
 // byte the model's; the walk leaves no descriptor open. The model lists directories
@@ -34,6 +38,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -193,8 +198,9 @@ void model_walk(MODEL *m, const std::string &path) {
 
 // ---- The tree --------------------------------------------------------------------------
 
-std::string temporary;   // the directory of this process, holding tree/ and out
-int capture = -1;        // standard output and standard error of the walk
+std::string temporary;     // the directory of this process, holding tree/ and out
+int capture = -1;          // standard output and standard error of the walk
+rlimit descriptor_limit;   // the process's own
 
 void remove_temporary() {
     std::error_code ignored;
@@ -210,6 +216,7 @@ void start_up() {
     std::atexit(remove_temporary);
     capture = open((temporary + "/out").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     FUZZ_CHECK(capture >= 0);
+    FUZZ_CHECK(getrlimit(RLIMIT_NOFILE, &descriptor_limit) == 0);
     int error = 0;
     ere = ere_compile("x", 0, &error);
     FUZZ_CHECK(ere != nullptr);
@@ -278,23 +285,22 @@ bool path_pattern(int kind, BYTES *in, bool fold, ERE **pattern) {
 
 // The lowest descriptor not in use.
 int lowest_free_descriptor() {
-    int probe = dup(0);
+    int probe = fcntl(capture, F_DUPFD, 0);
     FUZZ_CHECK(probe >= 0);
     close(probe);
     return probe;
 }
 
-std::string run_walk(const std::vector<std::string> &starts) {
-    FUZZ_CHECK(ftruncate(capture, 0) == 0);
-    FUZZ_CHECK(lseek(capture, 0, SEEK_SET) == 0);
-    int saved_stderr = dup(STDERR_FILENO);
-    FUZZ_CHECK(saved_stderr >= 0);
-    FUZZ_CHECK(dup2(capture, STDERR_FILENO) == STDERR_FILENO);
-    output_testing_set_descriptor(capture, true);
-    for (const std::string &start : starts) trawlex(start.c_str());
-    output_flush();
-    dup2(saved_stderr, STDERR_FILENO);
-    close(saved_stderr);
+// Leaves room for `room` more descriptors (none taken above the lowest free one), or,
+// with room < 0, gives the process its own limit back.
+void limit_descriptors(int room) {
+    rlimit limit = descriptor_limit;
+    if (room >= 0) limit.rlim_cur = rlim_t(lowest_free_descriptor() + room);
+    FUZZ_CHECK(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+}
+
+// Everything written to the capture file since it was emptied.
+std::string captured() {
     std::string got;
     char block[4096];
     ssize_t length;
@@ -314,6 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     BYTES in = {data, size, 0};
     int options = take(&in);
     int patterns = take(&in);
+    int descriptor_room = patterns & 0x80 ? take(&in) % 8 : -1;   // what the walk may open
     MODEL m = {};
     m.recurse = (options & 1) == 0;
     m.quiet = (options & 2) != 0;
@@ -350,28 +357,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The first path: the tree, padded with slashes to leave 4n characters.
     std::string root = temporary + "/tree";
     if (options & 8) root += "/";
-    size_t room = size_t(options >> 4) * 4;
-    if (room > 0 && root.size() + room < PLATFORM_PATH_LIMIT)
-        root.insert(temporary.size(), PLATFORM_PATH_LIMIT - room - root.size(), '/');
+    size_t path_room = size_t(options >> 4) * 4;
+    if (path_room > 0 && root.size() + path_room < PLATFORM_PATH_LIMIT)
+        root.insert(temporary.size(), PLATFORM_PATH_LIMIT - path_room - root.size(), '/');
     starts.insert(starts.begin(), root);
     if (patterns & 0x40) starts.push_back(temporary + "/missing");
 
+    // The model, then the walk, under the same permissions, descriptor limit and
+    // standard error (the capture file, as standard output is).
+    FUZZ_CHECK(ftruncate(capture, 0) == 0 && lseek(capture, 0, SEEK_SET) == 0);
+    int free_before = lowest_free_descriptor();
+    int saved_stderr = dup(STDERR_FILENO);
+    FUZZ_CHECK(saved_stderr >= 0);
+    FUZZ_CHECK(dup2(capture, STDERR_FILENO) == STDERR_FILENO);
     set_overrides(false);
+    if (descriptor_room >= 0) limit_descriptors(descriptor_room);
     for (const std::string &start : starts) model_walk(&m, start);
-    if (m.visits <= MAX_VISITS) {
+    bool walked = m.visits <= MAX_VISITS;
+    if (walked) {
         recurse = m.recurse, quiet = m.quiet, insensitive_fn = m.fold;
         ere_pattern = m.include, ere_exclude = m.exclude, ere_exclude_dir = m.exclude_dir;
         count_mode = show_file = 1;
-        int free_before = lowest_free_descriptor();
-        std::string got = run_walk(starts);
-        set_overrides(true);
+        output_testing_set_descriptor(capture, true);
+        for (const std::string &start : starts) trawlex(start.c_str());
+        output_flush();
+        ere_pattern = ere_exclude = ere_exclude_dir = nullptr;
+    }
+    limit_descriptors(-1);
+    set_overrides(true);
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+    if (walked) {
+        std::string got = captured();
         if (got != m.out)
             std::fprintf(stderr, "walk:\n%s\nmodel:\n%s\n", got.c_str(), m.out.c_str());
         FUZZ_CHECK(got == m.out);
         FUZZ_CHECK(lowest_free_descriptor() == free_before);
-        ere_pattern = ere_exclude = ere_exclude_dir = nullptr;
     }
-    set_overrides(true);
 
     for (const RESTRICTED &r : restricted) chmod((temporary + "/" + r.path).c_str(), 0700);
     std::error_code ignored;
