@@ -23,6 +23,7 @@
 // Invariants: a call is declined (false) only when the engine is switched off for
 // tests or the pattern has no engine; out-parameters are written only on a match.
 // Tested by ere_fast_test.cpp and ere_diff_test.cpp.
+#include <atomic>
 #include <cstring>
 
 #include "ere_block.h"
@@ -30,10 +31,12 @@
 
 namespace {
 
-int forced_engine = ERE_TESTING_ENGINE_ANY;   // written only by tests and test builds
+// Written only by tests and test builds, before the matches it is meant for.
+std::atomic<int> forced_engine{ERE_TESTING_ENGINE_ANY};
 
-FAST_ENGINE *engine_of(ERE *ere) {
-    return forced_engine == ERE_TESTING_ENGINE_WALK ? nullptr : ere->fast;
+const FAST_ENGINE *engine_of(const ERE *ere) {
+    return forced_engine.load(std::memory_order_relaxed) == ERE_TESTING_ENGINE_WALK ? nullptr
+                                                                                    : ere->fast;
 }
 
 int forward_graph(int flags) { return flags & ERE_STOP_AT_FINISH ? FAST_FWD_STOP : FAST_FWD; }
@@ -46,31 +49,31 @@ const unsigned char *bytes(const char *text) {
 }   // namespace
 
 bool fast_match(ERE *ere, int flags, const char *text, int start, int *length) {
-    FAST_ENGINE *fast = engine_of(ere);
+    const FAST_ENGINE *fast = engine_of(ere);
     if (!fast) return false;
     int limit = start + static_cast<int>(std::strlen(text + start));
     *length = -1;
     if (fast_literal_absent(fast, bytes(text) + start, limit - start)) return true;
-    int end = fast_scan_forward(fast, forward_graph(flags), false, bytes(text), start, limit,
-                                !(flags & ERE_SHORTEST));
+    int end = fast_scan_forward(fast, ere->cache, forward_graph(flags), false, bytes(text), start,
+                                limit, !(flags & ERE_SHORTEST));
     if (end != FAST_SCAN_NONE) *length = end - start;
     return true;
 }
 
 bool fast_match_fwd(ERE *ere, int flags, const char *text, int start, int *match_start,
                     int *match_length, int *found) {
-    FAST_ENGINE *fast = engine_of(ere);
+    const FAST_ENGINE *fast = engine_of(ere);
     if (!fast) return false;
     *found = 0;
     int limit = start + static_cast<int>(std::strlen(text + start));
     int last_start = limit - ere->min_len;
     if (last_start < start || fast_literal_absent(fast, bytes(text) + start, limit - start))
         return true;
-    int first =
-        fast_scan_backward(fast, reverse_graph(flags), true, bytes(text), limit, start, last_start);
+    int first = fast_scan_backward(fast, ere->cache, reverse_graph(flags), true, bytes(text), limit,
+                                   start, last_start);
     if (first == FAST_SCAN_NONE) return true;
-    int end = fast_scan_forward(fast, forward_graph(flags), false, bytes(text), first, limit,
-                                !(flags & ERE_SHORTEST));
+    int end = fast_scan_forward(fast, ere->cache, forward_graph(flags), false, bytes(text), first,
+                                limit, !(flags & ERE_SHORTEST));
     *match_start = first;
     *match_length = end - first;
     *found = 1;
@@ -79,16 +82,17 @@ bool fast_match_fwd(ERE *ere, int flags, const char *text, int start, int *match
 
 bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *match_start,
                     int *match_length, int *found) {
-    FAST_ENGINE *fast = engine_of(ere);
+    const FAST_ENGINE *fast = engine_of(ere);
     if (!fast) return false;
     *found = 0;
     int last_start = length - ere->min_len;
     if (last_start < 0 || fast_literal_absent(fast, bytes(text), length)) return true;
     if (!(flags & ERE_SHORTEST)) {
-        int end = fast_scan_forward(fast, forward_graph(flags), true, bytes(text), 0, length, true);
+        int end = fast_scan_forward(fast, ere->cache, forward_graph(flags), true, bytes(text), 0,
+                                    length, true);
         if (end == FAST_SCAN_NONE) return true;
-        int first =
-            fast_scan_backward(fast, reverse_graph(flags), false, bytes(text), end, 0, last_start);
+        int first = fast_scan_backward(fast, ere->cache, reverse_graph(flags), false, bytes(text),
+                                       end, 0, last_start);
         *match_start = first;
         *match_length = end - first;
         *found = 1;
@@ -96,8 +100,8 @@ bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *matc
     }
     // Ties go to the later start, as the walk's replacement rule (end >= best) has it.
     int end;
-    int first =
-        fast_scan_nearest(fast, reverse_graph(flags), bytes(text), length, last_start, &end);
+    int first = fast_scan_nearest(fast, ere->cache, reverse_graph(flags), bytes(text), length,
+                                  last_start, &end);
     if (first == FAST_SCAN_NONE) return true;
     *match_start = first;
     *match_length = end - first;
@@ -106,25 +110,27 @@ bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *matc
 }
 
 int ere_line_matches(ERE *ere, int flags, const char *text, int start, int length) {
-    FAST_ENGINE *fast = engine_of(ere);
+    const FAST_ENGINE *fast = engine_of(ere);
     if (!fast) {
         int match_start, match_length;
         return ere_match_fwd(ere, flags, text, start, &match_start, &match_length, nullptr);
     }
     // The scan looks for the required literals itself (fast_scan_forward).
     if (length - ere->min_len < start) return 0;
-    return fast_scan_forward(fast, FAST_FWD, true, bytes(text), start, length, false) !=
+    return fast_scan_forward(fast, ere->cache, FAST_FWD, true, bytes(text), start, length, false) !=
            FAST_SCAN_NONE;
 }
 
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {
-    FAST_ENGINE *fast = engine_of(ere);
+    const FAST_ENGINE *fast = engine_of(ere);
     if (!fast || literal < 0 || literal >= length)
         return ere_line_matches(ere, flags, text, 0, length);
     return length >= ere->min_len &&
-           fast_scan_from_literal(fast, bytes(text), length, literal) != FAST_SCAN_NONE;
+           fast_scan_from_literal(fast, ere->cache, bytes(text), length, literal) != FAST_SCAN_NONE;
 }
 
-void ere_testing_force_engine(int engine) { forced_engine = engine; }
+void ere_testing_force_engine(int engine) {
+    forced_engine.store(engine, std::memory_order_relaxed);
+}
 
-int ere_testing_engine(void) { return forced_engine; }
+int ere_testing_engine(void) { return forced_engine.load(std::memory_order_relaxed); }

@@ -23,8 +23,8 @@ namespace {
 // engine found. False when the aimed walk could not run: the full walk answers then.
 bool record_found_match(ERE *ere, int flags, const char *text, int start, int length,
                         ERE_SUBS *subs) {
-    return subs == nullptr ||
-           match_fsm_record(ere->fsm, flags, text, start, start + length, ere->start, subs);
+    return subs == nullptr || match_fsm_record(ere->fsm, ere->gates, flags, text, start,
+                                               start + length, ere->start, subs);
 }
 
 }   // namespace
@@ -35,7 +35,7 @@ int ere_match(ERE *ere, int flags, const char *text, int start, ERE_SUBS *subs) 
         (length < 0 || record_found_match(ere, flags, text, start, length, subs)))
         return length;
     int end = start + int(std::strlen(text + start));
-    const char *p = match_fsm(ere->fsm, flags, text, start, end, ere->start, subs);
+    const char *p = match_fsm(ere->fsm, ere->gates, flags, text, start, end, ere->start, subs);
     return p == nullptr ? -1 : int(p - (text + start));
 }
 
@@ -47,7 +47,7 @@ int ere_match_fwd(ERE *ere, int flags, const char *text, int start, int *match_s
         return found;
     int end = start + int(std::strlen(text + start));
     for (int i = start; i <= end - ere->min_len; i++) {
-        const char *p = match_fsm(ere->fsm, flags, text, i, end, ere->start, subs);
+        const char *p = match_fsm(ere->fsm, ere->gates, flags, text, i, end, ere->start, subs);
         if (p != nullptr) {
             *match_start = i;
             *match_length = int(p - (text + i));
@@ -70,7 +70,8 @@ int ere_match_bwd(ERE *ere, int flags, const char *text, int length, int *match_
     ERE_SUBS local;   // an attempt's record; it reaches subs only when it wins
     ERE_SUBS *record = subs == nullptr ? nullptr : &local;
     for (int pos = 0; pos <= length - ere->min_len; pos++) {
-        const char *p = match_fsm(ere->fsm, flags, text, pos, length, ere->start, record);
+        const char *p =
+            match_fsm(ere->fsm, ere->gates, flags, text, pos, length, ere->start, record);
         if (p != nullptr && (best == nullptr || p >= best + step)) {
             *match_start = pos;
             *match_length = int(p - (text + pos));

@@ -16,12 +16,11 @@
 // machine stack for a walk that recurses per edge).
 //
 // Invariants:
-//  - The context is passed down, never global: different automata can be walked by
-//    different threads at once. One automaton is walked by one caller at a time,
-//    because the gates live in its edges.
-//  - A zero-width edge (kinds EDGE_START .. EDGE_BACK) has gate == p while it is on the
-//    current path at position p; this stops every cycle of edges that consume nothing
-//    after one pass per position. Every gate is null again when match_fsm returns.
+//  - The context is passed down, never global, and the automaton is only read: one
+//    automaton can be walked by several threads at once, each with gates of its own.
+//  - A zero-width edge (kinds EDGE_START .. EDGE_BACK) has gates[slot] == p while it is
+//    on the current path at position p; this stops every cycle of edges that consume
+//    nothing after one pass per position. Every gate is null again when match_fsm returns.
 //  - Sub-expression levels form a stack parallel to the frames: an EDGE_SUB_START frame
 //    owns the level it opened, which ends when that frame is popped.
 //  - The stacks start in match_fsm's frame and move to the heap only when a path
@@ -70,7 +69,8 @@ constexpr int WALK_LOCAL_FRAMES = 256;   // frames kept in match_fsm's own stora
 constexpr int WALK_LOCAL_LEVELS = 16;    // levels likewise
 
 struct WALK_CONTEXT {
-    FSM *fsm;             // the epsilon-free automaton
+    const FSM *fsm;       // the epsilon-free automaton
+    const char **gates;   // per edge slot: the position where it is on the current path
     int flags;            // ERE_SHORTEST, ERE_STOP_AT_FINISH; other bits ignored
     const char *text;     // base of all offsets; EDGE_START holds only here
     const char *limit;    // no accepted match ends after this
@@ -149,7 +149,7 @@ bool walk_fsm_2(WALK_CONTEXT *cx, const char *pos, STATE state, int via, const c
     if (cx->target != nullptr && (pos > cx->target || (via < 0 && !aim_live(cx->aim, state, pos))))
         return false;
     if (!reserve_one(cx->frames, cx->n_frames, cx->frame_capacity, cx->local_frames)) return false;
-    FSM *fsm = cx->fsm;
+    const FSM *fsm = cx->fsm;
     WALK_FRAME *frame = &cx->frames[cx->n_frames++];
     *frame = WALK_FRAME{pos, old_gate, state, cx->first_slot[state], via, old_level};
     if (!(fsm->state_flags[state] & STATE_FINISH)) return true;
@@ -169,11 +169,11 @@ bool walk_fsm_2(WALK_CONTEXT *cx, const char *pos, STATE state, int via, const c
 // Take the zero-width edge `slot` to its target at `pos`, unless it is already on the
 // current path at this very position. False when it was not taken.
 bool walk_fsm_gated(WALK_CONTEXT *cx, const char *pos, int slot, int old_level) {
-    EDGE *edge = &cx->fsm->edges[slot];
-    if (edge->gate == pos) return false;
-    const char *old_gate = edge->gate;
-    if (!walk_fsm_2(cx, pos, edge->to, slot, old_gate, old_level)) return false;
-    edge->gate = pos;
+    const char *&gate = cx->gates[slot];
+    if (gate == pos) return false;
+    const char *old_gate = gate;
+    if (!walk_fsm_2(cx, pos, cx->fsm->edges[slot].to, slot, old_gate, old_level)) return false;
+    gate = pos;
     return true;
 }
 
@@ -240,8 +240,8 @@ void take_edge(WALK_CONTEXT *cx, const char *pos, int slot) {
 void back_out(WALK_CONTEXT *cx) {
     const WALK_FRAME &frame = cx->frames[--cx->n_frames];
     if (frame.via < 0) return;
-    EDGE *edge = &cx->fsm->edges[frame.via];
-    edge->gate = frame.old_gate;
+    const EDGE *edge = &cx->fsm->edges[frame.via];
+    cx->gates[frame.via] = frame.old_gate;
     if (edge->kind == EDGE_SUB_START) {
         cx->n_levels--;
         cx->level = frame.old_level;
@@ -280,11 +280,12 @@ void walk_fsm(WALK_CONTEXT *cx, const char *pos, STATE state) {
 }
 
 // A context for the full walk; the stacks start in the caller's local blocks.
-WALK_CONTEXT walk_context(FSM *fsm, int flags, const char *text, int end, ERE_SUBS *subs,
-                          WALK_FRAME *local_frames, SUBS_LEVEL *local_levels) {
+WALK_CONTEXT walk_context(const FSM *fsm, const char **gates, int flags, const char *text, int end,
+                          ERE_SUBS *subs, WALK_FRAME *local_frames, SUBS_LEVEL *local_levels) {
     local_levels[0].subs.count = 0;
     local_levels[0].outer = -1;
     return WALK_CONTEXT{.fsm = fsm,
+                        .gates = gates,
                         .flags = flags,
                         .text = text,
                         .limit = text + end,
@@ -350,23 +351,24 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos) {
     return holds ? 1 : -1;
 }
 
-const char *match_fsm(FSM *fsm, int flags, const char *text, int start, int end, STATE start_state,
-                      ERE_SUBS *subs) {
+const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
+                      int end, STATE start_state, ERE_SUBS *subs) {
     WALK_FRAME local_frames[WALK_LOCAL_FRAMES];
     SUBS_LEVEL local_levels[WALK_LOCAL_LEVELS];
-    WALK_CONTEXT cx = walk_context(fsm, flags, text, end, subs, local_frames, local_levels);
+    WALK_CONTEXT cx = walk_context(fsm, gates, flags, text, end, subs, local_frames, local_levels);
     walk_fsm(&cx, text + start, start_state);
     free_stacks(&cx);
     return cx.best;
 }
 
-bool match_fsm_record(FSM *fsm, int flags, const char *text, int start, int target,
-                      STATE start_state, ERE_SUBS *subs) {
+bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char *text, int start,
+                      int target, STATE start_state, ERE_SUBS *subs) {
     WALK_AIM aim;
-    if (!aim_prepare(&aim, fsm, flags, text, start, target)) return false;
+    if (!aim_prepare(&aim, fsm, gates, flags, text, start, target)) return false;
     WALK_FRAME local_frames[WALK_LOCAL_FRAMES];
     SUBS_LEVEL local_levels[WALK_LOCAL_LEVELS];
-    WALK_CONTEXT cx = walk_context(fsm, flags, text, target, subs, local_frames, local_levels);
+    WALK_CONTEXT cx =
+        walk_context(fsm, gates, flags, text, target, subs, local_frames, local_levels);
     cx.target = text + target;
     cx.aim = &aim;
     int reverse_first[FSM_MAX_STATES], reverse_next[FSM_MAX_EDGES];
