@@ -158,6 +158,12 @@ enum EDGE_KIND : unsigned char {
     EDGE_N_KINDS
 };
 
+// Consumes no text: the anchors, the word tests and the sub-expression marks. (EDGE_BACK
+// is gated like them but consumes the text it refers to; EDGE_EPSILON is never walked.)
+inline bool edge_is_zero_width(EDGE_KIND kind) {
+    return kind >= EDGE_START && kind <= EDGE_SUB_END;
+}
+
 struct EDGE {
     EDGE_KIND kind;
     union {                         // payload, by kind
@@ -262,7 +268,7 @@ int make_fsm_from_match(const MATCH *node, FSM *fsm, STATE *start, STATE *finish
 
 int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 
-// ---- The walk (walk.cpp) ---------------------------------------------------------------
+// ---- The walk (walk.cpp, walk_path.h) -------------------------------------------------
 
 // The end of the longest (or, with ERE_SHORTEST, shortest) match that starts at
 // text + start and ends at or before text + end; null when there is none. subs, when
@@ -270,6 +276,8 @@ int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 // gates: one per edge slot of fsm, all null; they are null again when it returns.
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
                       int end, STATE start_state, ERE_SUBS *subs);
+
+// ---- The aimed walk (aimed_walk.cpp) ---------------------------------------------------
 
 // The record match_fsm(fsm, flags, text, start, end, start_state, subs) leaves, given the
 // end it returns, text + target (target <= end): the same walk aimed at that end, which
@@ -282,6 +290,49 @@ bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char 
 // The bytes `edge` consumes at pos when its test holds there (0 for the zero-width
 // kinds), -1 when it does not; text is where EDGE_START holds. Not for EDGE_BACK.
 int edge_advance(const EDGE *edge, const char *text, const char *pos);
+
+// ---- One match call and the engines that answer it (strategy.cpp) ----------------------
+
+enum ERE_OPERATION : unsigned char {
+    ERE_OP_AT = 0,      // ere_match: the match that begins at start
+    ERE_OP_FIRST = 1,   // ere_match_fwd: the leftmost match that begins at or after start
+    ERE_OP_LAST = 2,    // ere_match_bwd: the match that ends furthest right, start 0
+    ERE_OP_ANY = 3,     // ere_line_matches: only whether ERE_OP_FIRST finds a match
+};
+
+struct ERE_CALL {
+    ERE_OPERATION op;
+    int flags;          // ERE_SHORTEST, ERE_STOP_AT_FINISH
+    const char *text;   // NUL-terminated; the base of every offset
+    int start;          // the first offset a match may begin at
+    int end;            // no match ends after this offset
+    ERE_SUBS *subs;     // the record wanted, or null; always null for ERE_OP_ANY
+    int literal;        // ERE_OP_ANY: where the first required literal starts, or -1
+};
+
+struct ERE_ANSWER {
+    bool found;
+    int start, length;   // the match, when found (not set for ERE_OP_ANY)
+};
+
+// An engine answers a call (true: *answer holds the result and, on a match, call.subs
+// the record when the engine gives records) or declines it (false: nothing written).
+// strategy.cpp decides which engines are asked, in which order.
+typedef bool ERE_ENGINE(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+
+// match.cpp: the match operations as loops of exhaustive walks; answers every call.
+bool full_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// aimed_walk.cpp: given the match a fast engine found in *answer, writes its record to
+// call.subs; declines (subs untouched) when its memory could not be had.
+bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+
+// Test-only switches of the strategy.
+enum ERE_TESTING_ENGINE {
+    ERE_TESTING_ENGINE_ANY = 0,    // the fast engines take every call they can
+    ERE_TESTING_ENGINE_WALK = 1,   // the full walk answers every call
+};
+void ere_testing_force_engine(int engine);
+int ere_testing_engine(void);
 
 // ---- The aimed walk's table (aim.cpp) ---------------------------------------------------
 

@@ -1,6 +1,6 @@
 // fast.h: the linear-time engine of the ere library, shared by its own files (fast_graph.cpp,
-// dfa.cpp, nearest.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests. What
-// the search command uses of it directly is in ere_block.h.
+// dfa.cpp, nearest.cpp, prefilter.cpp, fast.cpp), by the compile stage and the strategy
+// (strategy.cpp), and by tests. What the search command uses of it is in ere_block.h.
 //
 // The engine answers the match operations that ask for no sub-expression record, for
 // patterns without back-references, with exactly the start and length the walk gives.
@@ -240,27 +240,25 @@ int fast_scan_nearest(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const u
 
 // prefilter.cpp
 bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error);
-bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length);
 // The offset of the first required literal in text[0, length), or FAST_SCAN_NONE (also
 // when there are no literals).
 int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length);
 
-// fast.cpp: the three match operations; each returns false when it declines the call
-// (the walk answers it then).
-bool fast_match(ERE *ere, int flags, const char *text, int start, int *length);
-bool fast_match_fwd(ERE *ere, int flags, const char *text, int start, int *match_start,
-                    int *match_length, int *found);
-bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *match_start,
-                    int *match_length, int *found);
+// The fast engines (ERE_ENGINE, ere_internal.h), asked in this order by strategy.cpp:
+// prefilter.cpp: answers "no match" when the text holds no required literal where a
+// match would have to lie; declines otherwise, and for ERE_OP_ANY, whose scan looks for
+// the literals itself.
+bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// fast.cpp: the lazy DFA's scans answer every call but the shortest ERE_OP_LAST.
+bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// nearest.cpp: answers the shortest ERE_OP_LAST only.
+bool nearest_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// prefilter.cpp: ere_block_candidate (ere_block.h) when the fast engine may answer.
+const char *prefilter_block_candidate(const FAST_ENGINE *fast, const char *block, size_t length,
+                                      bool folded);
 
-// ---- Test-only switches ------------------------------------------------------------------
+// ---- Test-only switch ------------------------------------------------------------------
 
-enum ERE_TESTING_ENGINE {
-    ERE_TESTING_ENGINE_ANY = 0,    // the fast engine takes every call it can
-    ERE_TESTING_ENGINE_WALK = 1,   // the walk answers every call
-};
-void ere_testing_force_engine(int engine);
-int ere_testing_engine(void);
 // The DFA cache capacity of patterns compiled from now on; 0 restores the default.
 // The minimum (1) makes nearly every scan fall back to the set simulation.
 void ere_testing_dfa_cache(int max_states);

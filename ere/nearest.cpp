@@ -1,6 +1,7 @@
 // nearest.cpp: the start whose shortest match ends furthest right, which ere_match_bwd
-// with ERE_SHORTEST returns, in one backward scan.
-// Exported to the library: fast_scan_nearest (fast.h).
+// with ERE_SHORTEST returns, in one backward scan, and the engine of the strategy
+// (strategy.cpp) that answers that call with it.
+// Exported to the library: fast_scan_nearest, nearest_answer (fast.h).
 //
 // The scan runs the reversed graph as a set simulation in which every node in flight
 // carries the nearest end it was reached from: a match end is injected at every position
@@ -99,4 +100,21 @@ int fast_scan_nearest(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const u
     }
     if (best_start != FAST_SCAN_NONE) *end = best_end;
     return best_start;
+}
+
+bool nearest_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    if (call.op != ERE_OP_LAST || !(call.flags & ERE_SHORTEST)) return false;
+    answer->found = false;
+    int last_start = call.end - ere->min_len;   // the strategy asks only when it is >= 0
+    int graph = call.flags & ERE_STOP_AT_FINISH ? FAST_REV_STOP : FAST_REV;
+    int end;
+    // Ties go to the later start, as the walk's replacement rule (end >= best) has it.
+    int first = fast_scan_nearest(ere->fast, ere->cache, graph,
+                                  reinterpret_cast<const unsigned char *>(call.text), call.end,
+                                  last_start, &end);
+    if (first == FAST_SCAN_NONE) return true;
+    answer->found = true;
+    answer->start = first;
+    answer->length = end - first;
+    return true;
 }
