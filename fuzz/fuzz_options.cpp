@@ -187,6 +187,8 @@ void parallel_start(int) {}
 void parallel_add_stdin(void) { FUZZ_CHECK(!"no search threads were started"); }
 void parallel_finish(void) { FUZZ_CHECK(!"no search threads were started"); }
 bool parallel_hold(RECORD_KIND, const char *, size_t) { return false; }
+bool parallel_hold_number(OUTPUT_NUMBER, unsigned long *) { return false; }
+bool parallel_heading(bool) { return true; }
 
 void trawlex(const char *path) { recorded.handed.push_back(std::string("path:") + path); }
 

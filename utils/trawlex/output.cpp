@@ -1,5 +1,6 @@
 // output.cpp: buffered standard output of the trawlex command.
-// Exported: output_init, output_bytes, output_string, output_flush and the test hook
+// Exported: output_init, output_bytes, output_string, output_flush, output_number,
+// output_number_now, output_heading_begin, output_heading_end and the test hook
 // output_testing_set_descriptor (output.h).
 // Invariants: buffer[0, used) holds bytes not yet written, in output order; nothing
 // else writes to standard output, so the order of all output is the order of calls. In a
@@ -84,3 +85,30 @@ void output_bytes(const char *bytes, size_t length) {
 }
 
 void output_string(const char *text) { output_bytes(text, strlen(text)); }
+
+// Right-aligned in 7 columns, as printf's "%7lu" (which costs more than the rest of a
+// printed line), and a tab after a line number.
+void output_number_now(OUTPUT_NUMBER kind, unsigned long value) {
+    char text[32];
+    char *end = text + sizeof text;
+    char *first = end;
+    if (kind == OUTPUT_LINE_NUMBER) *--first = '\t';
+    char *digits = first;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (first > digits - 7) *--first = ' ';
+    output_bytes(first, static_cast<size_t>(end - first));
+}
+
+void output_number(OUTPUT_NUMBER kind, unsigned long value) {
+    if (parallel_running && parallel_hold_number(kind, &value)) return;
+    output_number_now(kind, value);
+}
+
+bool output_heading_begin(void) { return !parallel_running || parallel_heading(true); }
+
+void output_heading_end(void) {
+    if (parallel_running) parallel_heading(false);
+}

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
@@ -37,17 +38,39 @@ constexpr size_t PART_HOLD_CAP = 1024 * 1024;      // bytes one part holds befor
 constexpr size_t HOLD_BUDGET = 16 * 1024 * 1024;   // bytes all parts hold before they wait
 constexpr size_t HOLD_STEP = 64 * 1024;            // held bytes are counted in this step
 constexpr size_t WALK_BATCH = 16;                  // parts the walk hands over at once
+// A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE.
+constexpr long long PART_SIZE = 1024 * 1024;
+constexpr long long SPLIT_FROM = 2 * PART_SIZE;
 
 enum PART_KIND {
     PART_FILE,      // a path to open and search
+    PART_PIECE,     // one of the parts of a large regular file (SPLIT_FILE)
     PART_STREAM,    // a path searched only at the head (not a regular file)
     PART_STDIN,     // standard input, searched only at the head
     PART_MESSAGE,   // a message of the walk, done when added
 };
 
+// A large regular file, searched in parts of about PART_SIZE bytes by several threads.
+// Its first part opens it; the others wait for that and read the same descriptor with
+// pread(2); the last part to finish closes it and frees this.
+struct SPLIT_FILE {
+    std::string path;
+    int descriptor = -1;   // once opened: the file, or -1 when it could not be opened
+    bool opened = false;
+    size_t parts_left;   // parts not yet finished
+};
+
 struct PART {
     PART_KIND kind;
-    std::string path;       // the path, or the message line
+    std::string path;             // the path, or the message line (not for PART_PIECE)
+    SPLIT_FILE *file = nullptr;   // PART_PIECE: the file, and which part of how many
+    size_t index = 0;
+    size_t parts = 1;
+    // What the part read and counted (for the parts after it of the same file), and what
+    // the parts before it did, known once the turn reaches it.
+    STREAM_TALLY tally{0, 0};
+    unsigned long line_base = 0;
+    unsigned long count_base = 0;
     OUTPUT_RECORD record;   // what the part holds; see the invariants above
     size_t counted = 0;     // bytes of record counted in POOL::held
     bool done = false;
@@ -73,13 +96,14 @@ struct POOL {
 // early (a write error), whose other threads may still be inside it.
 POOL *pool = nullptr;
 
-constinit thread_local PART *held_part = nullptr;   // this thread's part while not at the head
-constinit thread_local bool walk_thread = false;    // this thread adds the parts
+constinit thread_local PART *held_part = nullptr;       // this thread's part while not at the head
+constinit thread_local PART *searched_part = nullptr;   // this thread's part, held or not
+constinit thread_local bool walk_thread = false;        // this thread adds the parts
 
 // The turn has reached the part: what it held leaves now, the rest goes straight out.
 void take_turn(PART *part) {
     held_part = nullptr;
-    record_emit(&part->record);
+    record_emit(&part->record, part->line_base, part->count_base);
     std::lock_guard<std::mutex> guard(pool->lock);
     pool->held -= part->counted;
     part->counted = 0;
@@ -91,7 +115,9 @@ void count_held(PART *part) {
     size_t more = part->record.bytes.size() - part->counted;
     part->counted += more;
     pool->held += more;
-    if (part->counted < PART_HOLD_CAP && pool->held < HOLD_BUDGET) return;
+    // Not inside a heading: whether it is written is decided for all of it at once.
+    if (part->record.in_heading || (part->counted < PART_HOLD_CAP && pool->held < HOLD_BUDGET))
+        return;
     pool->turn.wait(lock, [part] { return part->head.load(std::memory_order_relaxed); });
     lock.unlock();
     take_turn(part);
@@ -103,16 +129,23 @@ void write_out_done(std::unique_lock<std::mutex> &lock) {
     for (;;) {
         PART *front = pool->parts.front();
         lock.unlock();
-        record_emit(&front->record);
+        record_emit(&front->record, front->line_base, front->count_base);
         lock.lock();
         pool->held -= front->counted;
         pool->parts.pop_front();
         if (pool->taken > 0) pool->taken--;
-        delete front;
         pool->room.notify_one();
-        if (pool->parts.empty()) break;
+        if (pool->parts.empty()) {
+            delete front;
+            break;
+        }
         PART *next = pool->parts.front();
+        if (next->kind == PART_PIECE && next->index > 0) {   // front is the part before
+            next->line_base = front->line_base + front->tally.pieces;
+            next->count_base = front->count_base + front->tally.count;
+        }
         next->head.store(true, std::memory_order_release);
+        delete front;
         if (!next->done) break;
     }
     pool->turn.notify_all();
@@ -160,19 +193,66 @@ PART *finish_and_take(PART *done) {
     }
 }
 
+// The first line start at or after `offset` (> 0) in the file: just after a newline, where
+// a piece starts whatever came before; the file's size when no newline follows.
+long long line_start_from(int descriptor, long long offset) {
+    char bytes[4096];
+    for (long long at = offset - 1;;) {
+        ssize_t got = pread(descriptor, bytes, sizeof bytes, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return at;
+        const void *newline = memchr(bytes, '\n', static_cast<size_t>(got));
+        if (newline != nullptr) return at + (static_cast<const char *>(newline) - bytes) + 1;
+        at += got;
+    }
+}
+
+// One part of a large file: the bytes from the first line start at or after index *
+// PART_SIZE to the first one at or after the next part's offset (the last part reads to
+// the end of the file, also when it has grown).
+void search_piece(PART *part) {
+    SPLIT_FILE *file = part->file;
+    if (part->index == 0) {
+        int descriptor = open_to_search(file->path.c_str());
+        std::lock_guard<std::mutex> guard(pool->lock);
+        file->descriptor = descriptor;
+        file->opened = true;
+        pool->turn.notify_all();
+    } else {
+        std::unique_lock<std::mutex> lock(pool->lock);
+        pool->turn.wait(lock, [file] { return file->opened; });
+    }
+    int descriptor = file->descriptor;
+    if (descriptor >= 0) {
+        long long offset = static_cast<long long>(part->index) * PART_SIZE;
+        long long start = part->index == 0 ? 0 : line_start_from(descriptor, offset);
+        bool last = part->index + 1 == part->parts;
+        long long stop = last ? -1 : line_start_from(descriptor, offset + PART_SIZE);
+        part->tally = trawlex_stream_part(descriptor, file->path.c_str(), start, stop);
+    }
+    std::lock_guard<std::mutex> guard(pool->lock);
+    if (--file->parts_left > 0) return;
+    if (descriptor >= 0) close(descriptor);
+    delete file;
+}
+
 void search_part(PART *part) {
     // A stream is read only when its turn comes, as a one-thread run reads it: a pipe or
     // terminal then shows its lines as they arrive, and a FIFO is opened no earlier.
-    if (part->kind != PART_FILE) {
+    if (part->kind == PART_STREAM || part->kind == PART_STDIN) {
         std::unique_lock<std::mutex> lock(pool->lock);
         pool->turn.wait(lock, [part] { return part->head.load(std::memory_order_relaxed); });
     }
+    searched_part = part;
     held_part = part->head.load(std::memory_order_acquire) ? nullptr : part;
     if (part->kind == PART_STDIN)
         trawlex_stream(STDIN_FILENO, "stdin");
+    else if (part->kind == PART_PIECE)
+        search_piece(part);
     else
         search_file(part->path.c_str());
     held_part = nullptr;
+    searched_part = nullptr;
 }
 
 void search_thread(ERE *pattern) {
@@ -211,8 +291,23 @@ void parallel_start(int threads) {
     for (ERE *compiled : pool->patterns) pool->threads.emplace_back(search_thread, compiled);
 }
 
-void parallel_add_file(const char *path, bool stream) {
-    add_new_part(stream ? PART_STREAM : PART_FILE, path, strlen(path));
+void parallel_add_file(const char *path, bool stream, long long size) {
+    if (stream || size < SPLIT_FROM) {
+        add_new_part(stream ? PART_STREAM : PART_FILE, path, strlen(path));
+        return;
+    }
+    size_t parts = static_cast<size_t>((size + PART_SIZE - 1) / PART_SIZE);
+    SPLIT_FILE *file = new SPLIT_FILE;
+    file->path = path;
+    file->parts_left = parts;
+    for (size_t index = 0; index < parts; index++) {
+        PART *part = new PART;
+        part->kind = PART_PIECE;
+        part->file = file;
+        part->index = index;
+        part->parts = parts;
+        add_part(part);
+    }
 }
 
 void parallel_add_stdin(void) { add_new_part(PART_STDIN, "stdin", 5); }
@@ -233,6 +328,28 @@ void parallel_finish(void) {
     parallel_running = false;
 }
 
+bool parallel_hold_number(OUTPUT_NUMBER kind, unsigned long *value) {
+    PART *part = searched_part;
+    if (part == nullptr || part->index == 0) return false;   // counted from the file's start
+    if (held_part != nullptr && !part->record.in_heading &&
+        part->head.load(std::memory_order_acquire))
+        take_turn(part);
+    if (held_part != nullptr) {
+        record_add_number(&part->record, kind, *value);
+        return true;
+    }
+    *value += kind == OUTPUT_LINE_NUMBER ? part->line_base : part->count_base;
+    return false;
+}
+
+bool parallel_heading(bool begin) {
+    PART *part = searched_part;
+    if (part == nullptr || part->index == 0) return true;   // the file's first part
+    if (held_part == nullptr) return part->count_base == 0;
+    part->record.in_heading = begin;
+    return true;
+}
+
 bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length) {
     PART *part = held_part;
     if (part == nullptr) {
@@ -240,7 +357,7 @@ bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length) {
         add_new_part(PART_MESSAGE, bytes, length);
         return true;
     }
-    if (part->head.load(std::memory_order_acquire)) {
+    if (!part->record.in_heading && part->head.load(std::memory_order_acquire)) {
         take_turn(part);
         return false;
     }

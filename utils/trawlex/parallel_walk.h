@@ -20,9 +20,10 @@ inline bool parallel_running = false;
 void parallel_start(int threads);
 
 // Called by the walk, in the order of a one-thread run: a file to be opened and searched
-// (`stream`: not a regular file, searched only at the head so that it keeps streaming),
-// and standard input.
-void parallel_add_file(const char *path, bool stream);
+// (`stream`: not a regular file, searched only at the head so that it keeps streaming;
+// a regular file of `size` bytes, as stat saw it, may be searched in parts by several
+// threads), and standard input.
+void parallel_add_file(const char *path, bool stream, long long size);
 void parallel_add_stdin(void);
 
 // Waits until everything added has been searched and written, then ends the threads.
@@ -33,5 +34,14 @@ void parallel_finish(void);
 // when the caller is to write them now. A zero length asks only whether the caller may
 // write now (output_flush).
 bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length);
+
+// For output_number: keeps a line number or count of a later part of a file that is not
+// yet at the head and returns true; else counts *value on from the parts before (when
+// the calling thread searches such a part) and returns false.
+bool parallel_hold_number(OUTPUT_NUMBER kind, unsigned long *value);
+
+// For output_heading_begin (true) and output_heading_end (false): whether the heading is
+// to be written now or held as a heading (true), or passed over (false).
+bool parallel_heading(bool begin);
 
 #endif   // TRAWLEX_PARALLEL_WALK_H

@@ -1,7 +1,7 @@
 // pathwalk.cpp: trawlex, which takes one path and decides, by stat and by its base
 // name, whether to search it as a file, to list it as a directory and walk each
 // entry, or to pass over it. The walk is depth-first in pre-order.
-// Exported: trawlex, search_file (pathwalk.h).
+// Exported: trawlex, open_to_search, search_file (pathwalk.h).
 // Invariants: the base-name copy and the joined path live in each level's frame and
 // are never written past (PLATFORM_PATH_LIMIT + 1 bytes each); one ROVEL listing is
 // open per directory level the walk is inside; a path is used exactly as typed or
@@ -73,12 +73,15 @@ void walk_directory(const char *path) {
 
 }   // namespace
 
-void search_file(const char *path) {
+int open_to_search(const char *path) {
     int descriptor = open(path, O_RDONLY);
-    if (descriptor < 0) {
-        if (!quiet) info("can't open %s for reading", path);
-        return;
-    }
+    if (descriptor < 0 && !quiet) info("can't open %s for reading", path);
+    return descriptor;
+}
+
+void search_file(const char *path) {
+    int descriptor = open_to_search(path);
+    if (descriptor < 0) return;
     trawlex_stream(descriptor, path);
     close(descriptor);
 }
@@ -107,7 +110,7 @@ void trawlex(const char *path) {
     if (ere_exclude != nullptr && selects(ere_exclude, base_copy)) return;
     if (ere_pattern != nullptr && !selects(ere_pattern, base_copy)) return;
     if (parallel_running)
-        parallel_add_file(path, found && !S_ISREG(status.st_mode));
+        parallel_add_file(path, found && !S_ISREG(status.st_mode), found ? status.st_size : 0);
     else
         search_file(path);
 }

@@ -1,12 +1,14 @@
 // search.cpp: trawlex_stream, the line loop of one stream: takes each piece from the
 // reader as a line, passes over the pieces that cannot match, folds a copy under -i,
 // finds the matches, counts them, and hands what is to be printed to the printer.
-// Exported: trawlex_stream, tolower_str (search.h).
+// Exported: trawlex_stream, trawlex_stream_part, tolower_str (search.h).
 // Invariants: the reader (whose block holds each line in place), the folded copy, the
 // spans and the sub-expression record live in the frame of trawlex_stream; offsets found
 // in the folded copy are used on the line, since folding never changes a length. Every
 // search is given the whole line and an offset into it, so anchors and word tests see the
-// line as a whole. The option state is only read.
+// line as a whole. The option state is only read. A part of a file is searched as if it
+// were the whole stream: its line numbers and count start from 0 (output_number counts
+// them on from the parts before).
 // Tested by trawlex_cli_test.cpp.
 #include "search.h"
 
@@ -77,7 +79,10 @@ char *tolower_str(char *text) {
     return text;
 }
 
-void trawlex_stream(int descriptor, const char *name) {
+namespace {
+// The line loop over what the reader hands out, and the count line of -c when `last` (the
+// stream's end); returns the pieces read (kept under -l and -v) and the count.
+STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
     char folded[LINE_BUFFER_SIZE];
     PRINT_SPAN spans[SPAN_CAPACITY];
     ERE_SUBS record;
@@ -87,8 +92,6 @@ void trawlex_stream(int descriptor, const char *name) {
     PRINTER printer;
     printer_start(&printer, name);
 
-    LINE_READER reader;
-    reader_open(&reader, descriptor, output_flush);
     // Pieces that end before the first place where the pattern can touch the buffered
     // bytes hold no match: they are counted, not searched (not when -v prints them).
     // Without -l and -v nothing needs their number, and they are passed over uncounted
@@ -120,5 +123,20 @@ void trawlex_stream(int descriptor, const char *name) {
             if (!count_mode) printer_plain_line(&printer, line_number, line, length);
         }
     }
-    if (count_mode) printer_count(&printer, count);
+    if (count_mode && last) printer_count(&printer, count);
+    return STREAM_TALLY{line_number, count};
+}
+}   // namespace
+
+void trawlex_stream(int descriptor, const char *name) {
+    LINE_READER reader;
+    reader_open(&reader, descriptor, output_flush);
+    search_lines(reader, name, true);
+}
+
+STREAM_TALLY trawlex_stream_part(int descriptor, const char *name, long long start,
+                                 long long stop) {
+    LINE_READER reader;
+    reader_open_range(&reader, descriptor, start, stop);
+    return search_lines(reader, name, stop < 0);
 }
