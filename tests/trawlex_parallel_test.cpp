@@ -117,4 +117,41 @@ TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
     }
 }
 
+// Large files searched in parts: lines that cross where a part would begin (a long line
+// of many pieces, a NUL byte, a piece exactly 500 bytes long), a file that is one line, a
+// file without a last newline, matches only in a late part (the heading and line numbers
+// come from the parts before), and -c, -v, -l, -S, colour. run_trawlex compares each
+// run at several thread counts with the one-thread run.
+TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
+    const size_t MIB = 1 << 20;
+    std::string lines;
+    for (int i = 0; lines.size() < 3 * MIB; i++)
+        lines += (i % 7 == 0 ? "alpha beta " : "gamma ") + std::to_string(i) + "\n";
+    std::string crossing = lines.substr(0, MIB - 700) + std::string(1400, 'a') + "\n" +
+                           lines.substr(0, MIB - 10) + "x\0alpha\n" + lines.substr(0, MIB) +
+                           std::string(500, 'b') + "\nalpha";
+    std::string late = std::string(5 * MIB / 2, 'z') + "\nalpha late\n";
+    for (size_t at = 0; at < 2 * MIB; at += 4096) late[at] = '\n';
+    TEMP_TREE tree;
+    tree.file("lines", lines);
+    tree.file("crossing", crossing);
+    tree.file("one_line", std::string(3 * MIB, 'a'));
+    tree.file("late", late);
+    const std::vector<std::string> option_rows[] = {
+        {"-l"},       {"-c"},       {"-c", "-m"},       {"-v", "-l"},
+        {"-v", "-c"}, {"-S", "-l"}, {"-a", "-l", "-f"}, {"-i", "-F", "-l"},
+    };
+    RUN_SETUP setup;
+    setup.cwd = tree.root;
+    for (const char *file : {"lines", "crossing", "one_line", "late"})
+        for (const std::vector<std::string> &options : option_rows) {
+            std::vector<std::string> arguments = options;
+            arguments.push_back(std::string(file) == "one_line" ? "^a" : "(al)pha");
+            arguments.push_back(file);
+            SCOPED_TRACE(file + (" " + options[0]));
+            RUN_RESULT one = run_trawlex(arguments, setup);
+            EXPECT_EQ(one.status, 0);
+        }
+}
+
 }   // namespace
