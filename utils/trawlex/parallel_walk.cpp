@@ -88,7 +88,7 @@ struct POOL {
     size_t taken = 0;               // parts[0, taken) are taken or need no thread
     size_t held = 0;                // bytes counted as held by all parts
     bool walk_over = false;
-    std::vector<std::thread> threads;
+    int running = 0;               // search threads not yet ended
     std::vector<ERE *> patterns;   // one share of main's search pattern per search thread
 };
 
@@ -259,6 +259,9 @@ void search_thread(ERE *pattern) {
     ere = pattern;
     for (PART *part = finish_and_take(nullptr); part != nullptr; part = finish_and_take(part))
         search_part(part);
+    std::lock_guard<std::mutex> guard(pool->lock);
+    pool->running--;
+    pool->turn.notify_all();
 }
 
 void add_new_part(PART_KIND kind, const char *text, size_t length) {
@@ -288,7 +291,10 @@ void parallel_start(int threads) {
     }
     parallel_running = true;
     walk_thread = true;
-    for (ERE *compiled : pool->patterns) pool->threads.emplace_back(search_thread, compiled);
+    // Detached, and waited for through POOL::running: a run that a write error ends while
+    // they work leaves no thread behind that it should have joined.
+    pool->running = static_cast<int>(pool->patterns.size());
+    for (ERE *share : pool->patterns) std::thread(search_thread, share).detach();
 }
 
 void parallel_add_file(const char *path, bool stream, long long size) {
@@ -318,9 +324,8 @@ void parallel_finish(void) {
         std::unique_lock<std::mutex> lock(pool->lock);
         pool->walk_over = true;
         pool->work.notify_all();
-        pool->turn.wait(lock, [] { return pool->parts.empty(); });
+        pool->turn.wait(lock, [] { return pool->parts.empty() && pool->running == 0; });
     }
-    for (std::thread &thread : pool->threads) thread.join();
     for (ERE *compiled : pool->patterns) ere_discard(compiled);
     delete pool;
     pool = nullptr;
