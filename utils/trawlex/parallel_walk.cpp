@@ -15,6 +15,7 @@
 // Tested by trawlex_parallel_test.cpp and trawlex_parallel_diff_test.cpp.
 #include "parallel_walk.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -38,6 +39,7 @@ constexpr size_t PART_HOLD_CAP = 1024 * 1024;      // bytes one part holds befor
 constexpr size_t HOLD_BUDGET = 16 * 1024 * 1024;   // bytes all parts hold before they wait
 constexpr size_t HOLD_STEP = 64 * 1024;            // held bytes are counted in this step
 constexpr size_t WALK_BATCH = 16;                  // parts the walk hands over at once
+constexpr int RUN_MOST = 8;                        // parts a thread takes at once
 // A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE.
 constexpr long long PART_SIZE = 1024 * 1024;
 constexpr long long SPLIT_FROM = 2 * PART_SIZE;
@@ -60,6 +62,11 @@ struct SPLIT_FILE {
     size_t parts_left;   // parts not yet finished
 };
 
+enum PART_STATE : unsigned {
+    PART_DONE = 1,   // searched: its record is complete
+    PART_HEAD = 2,   // its turn: it may write
+};
+
 struct PART {
     PART_KIND kind;
     std::string path;             // the path, or the message line (not for PART_PIECE)
@@ -73,9 +80,15 @@ struct PART {
     unsigned long count_base = 0;
     OUTPUT_RECORD record;   // what the part holds; see the invariants above
     size_t counted = 0;     // bytes of record counted in POOL::held
-    bool done = false;
-    std::atomic<bool> head{false};   // set once, under the lock, when the turn reaches it
+    // PART_DONE, set once by the thread that searched it; PART_HEAD, set once, under the
+    // lock, when the turn reaches it. Whichever of the two threads sets its bit second
+    // sees the other's and writes the part out.
+    std::atomic<unsigned> state{0};
 };
+
+bool at_head(const PART *part, std::memory_order order) {
+    return (part->state.load(order) & PART_HEAD) != 0;
+}
 
 struct POOL {
     std::mutex lock;
@@ -118,7 +131,7 @@ void count_held(PART *part) {
     // Not inside a heading: whether it is written is decided for all of it at once.
     if (part->record.in_heading || (part->counted < PART_HOLD_CAP && pool->held < HOLD_BUDGET))
         return;
-    pool->turn.wait(lock, [part] { return part->head.load(std::memory_order_relaxed); });
+    pool->turn.wait(lock, [part] { return at_head(part, std::memory_order_relaxed); });
     lock.unlock();
     take_turn(part);
 }
@@ -144,9 +157,9 @@ void write_out_done(std::unique_lock<std::mutex> &lock) {
             next->line_base = front->line_base + front->tally.pieces;
             next->count_base = front->count_base + front->tally.count;
         }
-        next->head.store(true, std::memory_order_release);
+        unsigned before = next->state.fetch_or(PART_HEAD, std::memory_order_acq_rel);
         delete front;
-        if (!next->done) break;
+        if ((before & PART_DONE) == 0) break;
     }
     pool->turn.notify_all();
 }
@@ -160,11 +173,11 @@ void hand_over_batch(void) {
     bool was_empty = pool->parts.empty();
     for (PART *part : pool->batch) pool->parts.push_back(part);
     pool->batch.clear();
-    if (pool->idle > 0) pool->work.notify_all();
+    if (pool->idle > 0) pool->work.notify_one();   // which wakes another if more is left
     if (was_empty) {
         PART *front = pool->parts.front();
-        front->head.store(true, std::memory_order_release);
-        if (front->done) write_out_done(lock);
+        unsigned before = front->state.fetch_or(PART_HEAD, std::memory_order_acq_rel);
+        if ((before & PART_DONE) != 0) write_out_done(lock);
     }
 }
 
@@ -173,24 +186,54 @@ void add_part(PART *part) {
     if (pool->batch.size() == WALK_BATCH) hand_over_batch();
 }
 
-// Marks the thread's part done (writing out what its turn allows) and takes the next
-// part, or returns null when the walk is over and every part is taken.
-PART *finish_and_take(PART *done) {
-    std::unique_lock<std::mutex> lock(pool->lock);
-    if (done != nullptr) {
-        done->done = true;
-        if (done->head.load(std::memory_order_relaxed)) write_out_done(lock);
-    }
-    for (;;) {
-        while (pool->taken < pool->parts.size()) {
-            PART *part = pool->parts[pool->taken++];
-            if (part->kind != PART_MESSAGE) return part;
+// Parts one thread has taken at once and searches in order.
+struct RUN {
+    PART *parts[RUN_MOST];
+    int next = 0;
+    int count = 0;
+};
+
+// Takes the next parts not yet taken: up to half of those waiting (at most RUN_MOST), so
+// that small files do not cost a wake-up each, but never more than one part that is not
+// a whole file (the parts of a large file go to threads of their own). Called with the
+// lock held; returns false when none is waiting.
+bool take_run(RUN *run) {
+    run->next = run->count = 0;
+    size_t waiting = pool->parts.size() - pool->taken;
+    size_t most = std::min<size_t>(RUN_MOST, (waiting + 1) / 2);
+    while (pool->taken < pool->parts.size() && static_cast<size_t>(run->count) < most) {
+        PART *part = pool->parts[pool->taken];
+        if (part->kind == PART_MESSAGE) {
+            pool->taken++;
+            continue;
         }
+        if (run->count > 0 && (part->kind != PART_FILE || run->parts[0]->kind != PART_FILE)) break;
+        run->parts[run->count++] = part;
+        pool->taken++;
+    }
+    // One waiting thread at a time is woken, by the one before, while parts are left.
+    if (pool->taken < pool->parts.size() && pool->idle > 0) pool->work.notify_one();
+    return run->count > 0;
+}
+
+// Marks the thread's part done (writing out what its turn allows) and gives the next part
+// of its run, taking a new run when it is used up; null when the walk is over and every
+// part is taken.
+PART *finish_and_take(PART *done, RUN *run) {
+    // A part that is not at the head is finished without the lock; from here on it may
+    // be written out and freed by the thread whose turn it is.
+    bool turn = done != nullptr &&
+                (done->state.fetch_or(PART_DONE, std::memory_order_acq_rel) & PART_HEAD) != 0;
+    if (!turn && run->next < run->count) return run->parts[run->next++];
+    std::unique_lock<std::mutex> lock(pool->lock);
+    if (turn) write_out_done(lock);
+    while (run->next == run->count && !take_run(run)) {
         if (pool->walk_over) return nullptr;
         pool->idle++;
         pool->work.wait(lock);
         pool->idle--;
     }
+    return run->parts[run->next++];
 }
 
 // The first line start at or after `offset` (> 0) in the file: just after a newline, where
@@ -241,10 +284,10 @@ void search_part(PART *part) {
     // terminal then shows its lines as they arrive, and a FIFO is opened no earlier.
     if (part->kind == PART_STREAM || part->kind == PART_STDIN) {
         std::unique_lock<std::mutex> lock(pool->lock);
-        pool->turn.wait(lock, [part] { return part->head.load(std::memory_order_relaxed); });
+        pool->turn.wait(lock, [part] { return at_head(part, std::memory_order_relaxed); });
     }
     searched_part = part;
-    held_part = part->head.load(std::memory_order_acquire) ? nullptr : part;
+    held_part = at_head(part, std::memory_order_acquire) ? nullptr : part;
     if (part->kind == PART_STDIN)
         trawlex_stream(STDIN_FILENO, "stdin");
     else if (part->kind == PART_PIECE)
@@ -257,7 +300,9 @@ void search_part(PART *part) {
 
 void search_thread(ERE *pattern) {
     ere = pattern;
-    for (PART *part = finish_and_take(nullptr); part != nullptr; part = finish_and_take(part))
+    RUN run;
+    for (PART *part = finish_and_take(nullptr, &run); part != nullptr;
+         part = finish_and_take(part, &run))
         search_part(part);
     std::lock_guard<std::mutex> guard(pool->lock);
     pool->running--;
@@ -270,7 +315,7 @@ void add_new_part(PART_KIND kind, const char *text, size_t length) {
     part->path.assign(text, length);
     if (kind == PART_MESSAGE) {
         record_add(&part->record, RECORD_ERR, text, length);
-        part->done = true;
+        part->state.store(PART_DONE, std::memory_order_relaxed);
     }
     add_part(part);
 }
@@ -337,7 +382,7 @@ bool parallel_hold_number(OUTPUT_NUMBER kind, unsigned long *value) {
     PART *part = searched_part;
     if (part == nullptr || part->index == 0) return false;   // counted from the file's start
     if (held_part != nullptr && !part->record.in_heading &&
-        part->head.load(std::memory_order_acquire))
+        at_head(part, std::memory_order_acquire))
         take_turn(part);
     if (held_part != nullptr) {
         record_add_number(&part->record, kind, *value);
@@ -362,7 +407,7 @@ bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length) {
         add_new_part(PART_MESSAGE, bytes, length);
         return true;
     }
-    if (!part->record.in_heading && part->head.load(std::memory_order_acquire)) {
+    if (!part->record.in_heading && at_head(part, std::memory_order_acquire)) {
         take_turn(part);
         return false;
     }
