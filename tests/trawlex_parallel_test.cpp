@@ -1,13 +1,19 @@
 // trawlex_parallel_test.cpp: the number of search threads (TRAWLEX_THREADS, the CPUs of
 // the affinity mask, fewer when descriptors are short), and runs whose output is larger
-// than what a file may hold before its turn, with messages between, at many threads.
+// than what a file may hold before its turn, with messages between, large files searched
+// in parts, and a FIFO read in its turn, at many threads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "threads.h"
 #include "trawlex_run.h"
@@ -152,6 +158,61 @@ TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
             RUN_RESULT one = run_trawlex(arguments, setup);
             EXPECT_EQ(one.status, 0);
         }
+}
+
+// Reads from the descriptor until `want` bytes came or two seconds passed.
+std::string read_some(int descriptor, size_t want) {
+    std::string got;
+    while (got.size() < want) {
+        struct pollfd ready = {descriptor, POLLIN, 0};
+        if (poll(&ready, 1, 2000) <= 0) break;
+        char bytes[4096];
+        ssize_t n = read(descriptor, bytes, std::min(sizeof bytes, want - got.size()));
+        if (n <= 0) break;
+        got.append(bytes, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// A FIFO among the files: it is opened only when its turn comes, what came before leaves
+// before trawlex waits for it, its lines leave as they arrive, and the file after it
+// follows its end, at one thread and at many.
+TEST(TrawlexParallel, AFifoIsReadInItsTurnLineByLine) {
+    TEMP_TREE tree;
+    tree.file("first", "x first\n");
+    tree.file("last", "x last\n");
+    ASSERT_EQ(mkfifo(tree.at("fifo").c_str(), 0644), 0);
+    for (const char *threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            if (chdir(tree.root.c_str()) != 0) _exit(120);
+            dup2(out[1], 1);
+            close(out[0]);
+            std::string setting = std::string("TRAWLEX_THREADS=") + threads;
+            char *environment[] = {setting.data(), nullptr};
+            execle(TRAWLEX_BINARY, TRAWLEX_BINARY, "-F", "x", "first", "fifo", "last",
+                   static_cast<char *>(nullptr), environment);
+            _exit(123);
+        }
+        close(out[1]);
+        int fifo = open(tree.at("fifo").c_str(), O_WRONLY);   // waits for trawlex to open it
+        ASSERT_GE(fifo, 0);
+        // What came before leaves before the first read that may wait.
+        EXPECT_EQ(read_some(out[0], 8), "x first\n");
+        ASSERT_EQ(write(fifo, "x one\nno\n", 9), 9);
+        EXPECT_EQ(read_some(out[0], 6), "x one\n");
+        ASSERT_EQ(write(fifo, "x two\n", 6), 6);
+        EXPECT_EQ(read_some(out[0], 6), "x two\n");
+        close(fifo);
+        EXPECT_EQ(read_some(out[0], 100), "x last\n");
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 }   // namespace

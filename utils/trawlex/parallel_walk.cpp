@@ -1,16 +1,18 @@
 // parallel_walk.cpp: search threads fed in walk order, and the order in which their
 // output leaves.
 // Exported: parallel_running, parallel_start, parallel_add_file, parallel_add_stdin,
-// parallel_finish, parallel_hold (parallel_walk.h).
-// Invariants: PART records are the unit of order. POOL::parts holds them from the head
-// (front) on, in walk order; everything in POOL is guarded by POOL::lock except the walk's
-// batch and a part's record, which only the thread searching the part touches until the part is done, and
-// then only the thread whose turn it is. Exactly one thread may write to standard output
-// and standard error at a time (holds the turn): the thread searching the head part, or,
-// when the head part is done, the thread that finds it so (it writes out every done part
-// from the head on and hands the turn to the next part by setting its head flag). A part
-// that is not at the head holds its output (held_part) and waits when it holds
-// PART_HOLD_CAP bytes, or all parts together HOLD_BUDGET; the walk waits when
+// parallel_finish, parallel_hold, parallel_hold_number, parallel_heading (parallel_walk.h).
+// Invariants: PARTs are the unit of order: a file, a part of a large file, a stream, or a
+// message of the walk. POOL::parts holds them from the head (front) on, in walk order;
+// everything in POOL is guarded by POOL::lock except the walk's batch (the walk's own), a
+// part's state bits (atomic) and its record and tally, which only the thread searching
+// the part touches until it sets PART_DONE, and then only the thread whose turn it is.
+// Exactly one thread may write to standard output and standard error at a time (holds
+// the turn): the thread searching the head part, or, once that part is done, the thread
+// that sets the second of its two bits; it writes out every done part from the head on
+// and hands the turn to the next by setting PART_HEAD (after its line and count bases).
+// A part that is not at the head holds its output (held_part) and waits when it holds
+// PART_HOLD_CAP bytes, or all parts together HOLD_BUDGET; the walk waits when about
 // PARTS_AHEAD parts are not yet written out. So memory stays bounded whatever the tree.
 // Tested by trawlex_parallel_test.cpp and trawlex_parallel_diff_test.cpp.
 #include "parallel_walk.h"
@@ -34,7 +36,7 @@
 #include "search.h"
 
 namespace {
-constexpr size_t PARTS_AHEAD = 1024;               // parts not yet written out, at most
+constexpr size_t PARTS_AHEAD = 1024;               // parts not yet written out, about
 constexpr size_t PART_HOLD_CAP = 1024 * 1024;      // bytes one part holds before it waits
 constexpr size_t HOLD_BUDGET = 16 * 1024 * 1024;   // bytes all parts hold before they wait
 constexpr size_t HOLD_STEP = 64 * 1024;            // held bytes are counted in this step
