@@ -131,7 +131,7 @@ void encode_transitions(AHO_AUTOMATON *aho) {
         for (int c = 0; c < nc; ++c) {
             int32_t &cell = aho->trans[s * stride + c];
             bool ends = (aho->trans[cell * stride + nc + AHO_INFO] >> 8) != 0;
-            cell = static_cast<int32_t>((cell * stride) << 1 | ends);
+            cell = static_cast<int32_t>(ends ? ~(cell * stride) : cell * stride);
         }
 }
 
@@ -177,27 +177,33 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
     const int32_t *trans = aho->trans;
     const unsigned char *classes = aho->byte_class[folded];
     const int info = aho->n_classes + AHO_INFO;
-    uint32_t cell = 0;
+    // The flag of a transition into a state where a literal ends is a test beside the
+    // chain of loads, not a step in it.
+    int32_t row = 0;
     size_t i = 0;
-    while (i < length) {
-        cell = static_cast<uint32_t>(trans[(cell >> 1) + classes[text[i++]]]);
-        if (cell & 1) break;
+    for (;;) {
+        if (i == length) return nullptr;
+        int32_t cell = trans[row + classes[text[i++]]];
+        row = cell;
+        if (cell < 0) {
+            row = ~cell;
+            break;
+        }
     }
-    if (!(cell & 1)) return nullptr;
     // A literal ends at i - 1. Read on while the state's prefix starts before best.
-    size_t row = cell >> 1;
     size_t best = i - static_cast<size_t>(trans[row + info] >> 8);
     while (i < length && i - static_cast<size_t>(trans[row + info] & 0xff) < best) {
-        cell = static_cast<uint32_t>(trans[row + classes[text[i++]]]);
-        row = cell >> 1;
-        if (cell & 1) best = std::min(best, i - static_cast<size_t>(trans[row + info] >> 8));
+        int32_t cell = trans[row + classes[text[i++]]];
+        row = cell < 0 ? ~cell : cell;
+        if (cell < 0) best = std::min(best, i - static_cast<size_t>(trans[row + info] >> 8));
     }
     // The trie path from best: each state on it whose depth grew by one is a prefix
     // of a literal starting at best, and those that are literals name it.
     int first = -1;
     row = 0;
     for (size_t k = best; k < length; ++k) {
-        size_t next = static_cast<uint32_t>(trans[row + classes[text[k]]]) >> 1;
+        int32_t next = trans[row + classes[text[k]]];
+        if (next < 0) next = ~next;
         if (static_cast<size_t>(trans[next + info] & 0xff) != k - best + 1) break;
         row = next;
         int literal = trans[row + aho->n_classes + AHO_FIRST];

@@ -38,6 +38,14 @@ constexpr int PACKED_AUTO_MAX_LITERALS = 32;
 // The automaton's table holds at most this many cells (4 bytes each).
 constexpr int AHO_MAX_CELLS = 1 << 20;
 
+// A literal's first eight bytes (fewer when it is shorter) as one word, so that a place
+// is compared with it in one step: (text word | fold, when folded) & mask == bytes.
+struct PACKED_HEAD {
+    uint64_t bytes;   // the bytes, in memory order; 0 past the literal's end
+    uint64_t mask;    // 0xff at each byte of the literal
+    uint64_t fold;    // 0x20 at each letter: a text byte with it set compares as folded
+};
+
 struct PACKED_SEARCH;
 // A packed engine's search loop for one number of masked bytes (packed_search.cpp).
 typedef const unsigned char *(*PACKED_FIND)(const PACKED_SEARCH *packed, const unsigned char *text,
@@ -58,6 +66,7 @@ struct PACKED_SEARCH {   // one heap block, starting with this header
     int bucket_begin[PACKED_BUCKETS + 1];   // offsets into members
     int *members;                           // each bucket's literals, by ascending index
     FAST_LITERAL *literals;
+    PACKED_HEAD *heads;   // by literal
 };
 
 struct AHO_AUTOMATON {   // one heap block, starting with this header
@@ -65,8 +74,8 @@ struct AHO_AUTOMATON {   // one heap block, starting with this header
     int stride;          // n_classes + 2 cells per state: its transitions, AHO_INFO, AHO_FIRST
     int n_states;
     unsigned char byte_class[2][256];   // by folded: the class of a text byte
-    // n_states * stride cells. A transition is (next state's row) << 1, | 1 when a
-    // literal ends in the next state. The state's row starts at its number times stride.
+    // n_states * stride cells. A transition is the next state's row (its number times
+    // stride), complemented (~row, negative) when a literal ends in the next state.
     int32_t *trans;
 };
 

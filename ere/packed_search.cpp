@@ -27,9 +27,31 @@
 
 namespace {
 
-bool literal_at(const FAST_LITERAL &literal, const unsigned char *at, bool folded) {
-    if (!folded) return std::memcmp(at, literal.bytes, static_cast<size_t>(literal.len)) == 0;
-    for (int k = 0; k < literal.len; ++k)
+constexpr int HEAD = 8;   // bytes of a PACKED_HEAD
+
+PACKED_HEAD head_of(const FAST_LITERAL &literal) {
+    unsigned char bytes[HEAD] = {}, mask[HEAD] = {}, fold[HEAD] = {};
+    for (int k = 0; k < literal.len && k < HEAD; ++k) {
+        bytes[k] = literal.bytes[k];
+        mask[k] = 0xff;
+        // With 0x20 set a text byte is "a" to "z" exactly where it folds to one, and
+        // never "A" to "Z", which folded text does not hold.
+        fold[k] =
+            multi_fold(literal.bytes[k]) >= 'a' && multi_fold(literal.bytes[k]) <= 'z' ? 0x20 : 0;
+    }
+    PACKED_HEAD head;
+    std::memcpy(&head.bytes, bytes, HEAD);
+    std::memcpy(&head.mask, mask, HEAD);
+    std::memcpy(&head.fold, fold, HEAD);
+    return head;
+}
+
+// Whether the literal lies at `at`, given that its head does.
+bool tail_at(const FAST_LITERAL &literal, const unsigned char *at, bool folded) {
+    if (literal.len <= HEAD) return true;
+    size_t rest = static_cast<size_t>(literal.len - HEAD);
+    if (!folded) return std::memcmp(at + HEAD, literal.bytes + HEAD, rest) == 0;
+    for (size_t k = HEAD; k < HEAD + rest; ++k)
         if (multi_fold(at[k]) != literal.bytes[k]) return false;
     return true;
 }
@@ -38,16 +60,20 @@ bool literal_at(const FAST_LITERAL &literal, const unsigned char *at, bool folde
 // at text + p, or -1.
 int literal_in_buckets(const PACKED_SEARCH *packed, const unsigned char *text, size_t length,
                        size_t p, unsigned buckets, bool folded) {
-    int found = -1;
     size_t left = length - p;
+    uint64_t word = 0;   // the text's next eight bytes; 0 for those past its end
+    std::memcpy(&word, text + p, left < HEAD ? left : HEAD);
+    int found = -1;
     while (buckets) {
         int b = __builtin_ctz(buckets);
         buckets &= buckets - 1;
         for (int m = packed->bucket_begin[b]; m < packed->bucket_begin[b + 1]; ++m) {
             int i = packed->members[m];
             if (found >= 0 && i > found) break;
+            const PACKED_HEAD &head = packed->heads[i];
+            if (((word | (folded ? head.fold : 0)) & head.mask) != head.bytes) continue;
             const FAST_LITERAL &literal = packed->literals[i];
-            if (static_cast<size_t>(literal.len) <= left && literal_at(literal, text + p, folded)) {
+            if (static_cast<size_t>(literal.len) <= left && tail_at(literal, text + p, folded)) {
                 found = i;
                 break;
             }
@@ -234,16 +260,19 @@ PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE en
         packed = layout.take<PACKED_SEARCH>(1);
         int *members = layout.take<int>(static_cast<size_t>(n));
         FAST_LITERAL *copies = layout.take<FAST_LITERAL>(static_cast<size_t>(n));
+        PACKED_HEAD *heads = layout.take<PACKED_HEAD>(static_cast<size_t>(n));
         if (!packed) return;
         std::memset(static_cast<void *>(packed), 0, sizeof *packed);
         packed->members = members;
         packed->literals = copies;
+        packed->heads = heads;
     };
     if (!fast_lay_out_block(lay_out)) return nullptr;
     packed->n_literals = n;
     packed->min_len = FAST_LITERAL_MAX;
     for (int i = 0; i < n; ++i) {
         packed->literals[i] = literals[i];
+        packed->heads[i] = head_of(literals[i]);
         packed->min_len = std::min(packed->min_len, literals[i].len);
     }
     packed->n_masked = std::min(packed->min_len, PACKED_MAX_MASKED);
