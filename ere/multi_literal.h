@@ -37,6 +37,9 @@ constexpr int PACKED_MAX_MASKED = 3;      // the masks test a literal's first 1 
 constexpr int PACKED_AUTO_MAX_LITERALS = 32;
 // The automaton's table holds at most this many cells (4 bytes each).
 constexpr int AHO_MAX_CELLS = 1 << 20;
+// The filter in front of the automaton: one bit per hash of a literal's first bytes.
+constexpr int AHO_FILTER_BITS = 1 << 16;
+constexpr int AHO_MAX_FILTERED = 3;   // the filter hashes a literal's first 1 to 3 bytes
 
 // A literal's first eight bytes (fewer when it is shorter) as one word, so that a place
 // is compared with it in one step: (text word | fold, when folded) & mask == bytes.
@@ -73,7 +76,12 @@ struct AHO_AUTOMATON {   // one heap block, starting with this header
     int n_classes;       // byte classes: each byte of a literal its own, and the rest
     int stride;          // n_classes + 2 cells per state: its transitions, AHO_INFO, AHO_FIRST
     int n_states;
+    int min_len;            // of the shortest literal
+    uint32_t prefix_mask;   // 0xff at each of the first min(min_len, AHO_MAX_FILTERED) bytes
     unsigned char byte_class[2][256];   // by folded: the class of a text byte
+    // By folded: the bits of the hashes of the literals' first bytes (with 0x20 set on
+    // every byte when folded, which maps both cases of a letter to one).
+    uint64_t filter[2][AHO_FILTER_BITS / 64];
     // n_states * stride cells. A transition is the next state's row (its number times
     // stride), complemented (~row, negative) when a literal ends in the next state.
     int32_t *trans;
