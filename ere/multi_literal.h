@@ -32,8 +32,13 @@ enum MULTI_ENGINE : unsigned char {
 
 constexpr int PACKED_MAX_LITERALS = 64;   // more go to the automaton
 constexpr int PACKED_BUCKETS = 8;         // one bit of a mask byte per bucket of literals
-constexpr int PACKED_MAX_MASKED = 3;      // the masks test a literal's first 1 to 3 bytes
-// MULTI_AUTO takes the packed search for sets up to this size.
+// With more literals than this the AVX2 loop deals them into twice as many buckets: the
+// second eight in the masks' upper 16 bytes, which then look at the same 16 text bytes.
+constexpr int PACKED_FAT_MIN_LITERALS = 17;
+constexpr int PACKED_MAX_BUCKETS = 2 * PACKED_BUCKETS;
+constexpr int PACKED_MAX_MASKED = 3;   // the masks test a literal's first 1 to 3 bytes
+// MULTI_AUTO takes the packed search for sets up to this size, with AVX2 (and its fat
+// buckets) up to PACKED_MAX_LITERALS.
 constexpr int PACKED_AUTO_MAX_LITERALS = 32;
 // The automaton's table holds at most this many cells (4 bytes each).
 constexpr int AHO_MAX_CELLS = 1 << 20;
@@ -57,17 +62,19 @@ typedef const unsigned char *(*PACKED_FIND)(const PACKED_SEARCH *packed, const u
 struct PACKED_SEARCH {   // one heap block, starting with this header
     PACKED_FIND find;    // the loop of the engine asked for, for n_masked bytes
     int n_literals;
-    int min_len;    // of the shortest literal
-    int n_masked;   // bytes the masks test: min(min_len, PACKED_MAX_MASKED)
+    int min_len;     // of the shortest literal
+    int n_masked;    // bytes the masks test: min(min_len, PACKED_MAX_MASKED)
+    int n_buckets;   // PACKED_BUCKETS, or PACKED_MAX_BUCKETS for the fat AVX2 loop
     // By folded (0, 1) and byte k of the literal: the buckets holding a literal whose byte
-    // k has this low (high) nibble; 32 bytes, the 16 of a nibble twice, as the 32-byte
-    // shuffle wants them. Under folding, a lower case letter stands for both cases.
+    // k has this low (high) nibble; 32 bytes, as the 32-byte shuffle wants them: the 16
+    // of a nibble twice, or with fat buckets the first eight buckets, then the second.
+    // Under folding, a lower case letter stands for both cases.
     unsigned char low[2][PACKED_MAX_MASKED][32];
     unsigned char high[2][PACKED_MAX_MASKED][32];
     // The same by whole byte: the buckets holding a literal with this byte k.
-    unsigned char table[2][PACKED_MAX_MASKED][256];
-    int bucket_begin[PACKED_BUCKETS + 1];   // offsets into members
-    int *members;                           // each bucket's literals, by ascending index
+    uint16_t table[2][PACKED_MAX_MASKED][256];
+    int bucket_begin[PACKED_MAX_BUCKETS + 1];   // offsets into members
+    int *members;                               // each bucket's literals, by ascending index
     FAST_LITERAL *literals;
     PACKED_HEAD *heads;   // by literal
 };
