@@ -3,8 +3,10 @@
 // ends after a newline, after PLATFORM_PIECE_SIZE bytes, or at the end of the input.
 // Input comes in large read(2) blocks; a complete piece already in the block is
 // handed out without reading again, so a pipe or terminal is searched line by line
-// as it arrives. The line search takes each piece as a line in place (reader_next_line).
-// Implemented in reader.cpp.
+// as it arrives. The line search takes each piece as a line in place (reader_next_line),
+// looks at what is buffered (reader_buffered) and passes over pieces without taking
+// them (reader_skip_before, reader_jump_before); nothing outside reader.cpp and
+// reader_buffered reads the fields of LINE_READER. Implemented in reader.cpp.
 #ifndef TRAWLEX_READER_H
 #define TRAWLEX_READER_H
 
@@ -46,12 +48,21 @@ int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length);
 // Returns 0 at the end of the input, as reader_next_piece.
 int reader_next_line(LINE_READER *reader, char **line, int *length);
 
-// Skips, without reading, the complete pieces buffered in the block that end at or
-// before `limit` (a pointer into the block, or its end); returns how many it skipped.
+// The bytes read and not yet handed out: *bytes and the returned count. The next piece
+// starts at *bytes; an offset from there stays an offset into the next piece even when
+// handing it out refills the block. Valid until the next call that moves the reader.
+inline size_t reader_buffered(const LINE_READER *reader, const char **bytes) {
+    *bytes = reader->block + reader->start;
+    return reader->end - reader->start;
+}
+
+// Skips, without reading, the complete pieces buffered that end at or before `limit`
+// (a pointer into the buffered bytes, or their end); returns how many it skipped.
 unsigned long reader_skip_before(LINE_READER *reader, const char *limit);
 
-// The same without counting: moves to just after the last newline before `limit` (a
-// piece starts there whatever came before), for callers that keep no line numbers.
+// The same without counting, for callers that keep no line numbers: moves to a piece
+// start at or before `limit`, mostly just after the last newline before it (a piece
+// starts there whatever came before), which saves counting the lines passed over.
 void reader_jump_before(LINE_READER *reader, const char *limit);
 
 #endif   // TRAWLEX_READER_H
