@@ -102,12 +102,24 @@ inline bool fast_set_has(const FAST_CLASS_SET &set, int c) {
 
 // ---- Required literals (prefilter.cpp) ------------------------------------------------
 
-constexpr int FAST_MAX_LITERALS = 16;
+// Literals of one required set; a set that would have more is not taken. (A pattern
+// holds fewer: each literal is a piece of it, and its automaton has at most
+// FSM_MAX_EDGES edges.)
+constexpr int FAST_MAX_LITERALS = 2048;
 constexpr int FAST_LITERAL_MAX = 64;   // longer runs are cut: a prefix is required too
 
 struct FAST_LITERAL {
     unsigned char bytes[FAST_LITERAL_MAX];
     int len;
+};
+
+// The search for many literals at once (multi_literal.h), built by multi_build: exactly
+// one of the two engines is set, each one heap block.
+struct PACKED_SEARCH;
+struct AHO_AUTOMATON;
+struct MULTI_SEARCHER {
+    PACKED_SEARCH *packed;
+    AHO_AUTOMATON *aho;
 };
 
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------
@@ -155,7 +167,8 @@ struct FAST_ENGINE {
     unsigned char breaks[256];   // the byte is in no step of FAST_FWD: no match runs across it
     // required literals (prefilter.cpp): every match contains one of them
     FAST_LITERAL *literals;
-    int n_literals;   // 0: nothing is required
+    int n_literals;         // 0: nothing is required
+    MULTI_SEARCHER multi;   // with two literals or more: the search for all of them at once
 };
 
 // What matching writes: one per handle (ere_share), never shared between threads.

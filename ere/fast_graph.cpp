@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fast.h"
+#include "multi_literal.h"
 
 namespace {
 
@@ -253,6 +254,7 @@ void fast_discard(FAST_ENGINE *fast) {
     for (FAST_GRAPH &graph : fast->graphs) free_graph(graph);
     ere_free(fast->sets);
     ere_free(fast->literals);
+    multi_discard(&fast->multi);
     ere_free(fast);
 }
 

@@ -98,11 +98,6 @@ struct AHO_AUTOMATON {   // one heap block, starting with this header
 constexpr int AHO_INFO = 0;    // depth | (length of the longest literal ending here) << 8
 constexpr int AHO_FIRST = 1;   // the smallest index of a literal equal to the state's path, or -1
 
-struct MULTI_SEARCHER {   // built by multi_build; exactly one of the two is set
-    PACKED_SEARCH *packed;
-    AHO_AUTOMATON *aho;
-};
-
 // Whether the engine runs on this machine (the vector ones need the CPU's support).
 bool multi_engine_available(MULTI_ENGINE engine);
 

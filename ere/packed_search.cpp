@@ -227,9 +227,13 @@ void fill_buckets(PACKED_SEARCH *packed, const FAST_LITERAL *literals, int n) {
     for (int i = 0; i < n; ++i) order[i] = i;
     int m = packed->n_masked, n_buckets = packed->n_buckets;
     bool fat = n_buckets > PACKED_BUCKETS;
-    std::stable_sort(order, order + n, [&](int a, int b) {
-        return std::memcmp(literals[a].bytes, literals[b].bytes, static_cast<size_t>(m)) < 0;
-    });
+    auto after = [&](int a, int b) {
+        return std::memcmp(literals[a].bytes, literals[b].bytes, static_cast<size_t>(m)) > 0;
+    };
+    // An insertion sort: stable, and without the heap (the library links no C++ runtime).
+    for (int r = 1; r < n; ++r)
+        for (int q = r; q > 0 && after(order[q - 1], order[q]); --q)
+            std::swap(order[q - 1], order[q]);
     for (int r = 0; r < n; ++r) bucket_of[order[r]] = r * n_buckets / n;
     std::memset(packed->bucket_begin, 0, sizeof packed->bucket_begin);
     for (int i = 0; i < n; ++i) ++packed->bucket_begin[bucket_of[i] + 1];

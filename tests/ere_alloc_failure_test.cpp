@@ -19,6 +19,13 @@ long allocations_of(const char *pattern, int *error) {
     return count;
 }
 
+// 65 required literals, more than the packed search takes.
+const char many_literals[] =
+    "bax|bex|bix|box|bux|cax|cex|cix|cox|cux|dax|dex|dix|dox|dux|fax|fex|fix|fox|fux|gax|gex|gix|"
+    "gox|gux|hax|hex|hix|hox|hux|jax|jex|jix|jox|jux|kax|kex|kix|kox|kux|qoz40|qpz41|qqz42|qrz43|"
+    "qsz44|qtz45|quz46|qvz47|qwz48|qxz49|qyz50|qzz51|qaz52|qbz53|qcz54|qdz55|qez56|qfz57|qgz58|"
+    "qhz59|qiz60|qjz61|qkz62|qlz63|qmz64";
+
 TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
     static const char *const patterns[] = {
         "",                              // handle and both automata only
@@ -29,6 +36,8 @@ TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
         "abcd[x",                        // fails later in the class, code 5
         "a{250}",                        // fails in the builder, code 18
         "a?{55}",                        // fails in epsilon removal, code 18
+        "x(foo|bar|baz)",                // several required literals: a packed search
+        many_literals,                   // more: the automaton
     };
     for (const char *pattern : patterns) {
         SCOPED_TRACE(pattern);
@@ -75,21 +84,33 @@ long tree_blocks(const MATCH *node) {
 // cache's scratch and its DFA tables.
 long scratch_blocks(const ERE *ere) { return 1 + (ere->fast ? 3 : 0); }
 
+// Blocks of the search for several literals: the packed search's one, or the
+// automaton's, with its two scratch blocks (freed again).
+long searcher_blocks(const FAST_ENGINE *fast) {
+    if (fast->n_literals < 2) return 0;
+    return fast->multi.packed ? 1 : 3;
+}
+
 // The blocks of one compile: the handle, the tree (for patterns whose parse frees nothing
 // on the way), the construction automaton (freed again) and the epsilon-free one; the
 // fast engine's: the engine, its build arrays (freed again), class sets, one block per
-// graph and, when the pattern requires one, the literals; then the scratch.
+// graph, the literal search's scratch (freed again) and, when the pattern requires
+// literals, theirs and their searcher's; then the scratch.
 long compile_blocks(const ERE *ere) {
     long blocks = 1 + tree_blocks(ere->tree) + 2;
-    if (ere->fast) blocks += 3 + FAST_N_GRAPHS + (ere->fast->n_literals > 0 ? 1 : 0);
+    if (ere->fast)
+        blocks +=
+            4 + FAST_N_GRAPHS + (ere->fast->n_literals > 0 ? 1 : 0) + searcher_blocks(ere->fast);
     return blocks + scratch_blocks(ere);
 }
 
 TEST(EreAllocFailure, SitesOfOneCompile) {
     static const char *const patterns[] = {
-        "abcd[x]",       // a string, a character, a class; a required literal
-        "",              // no tree node at all, no literal
-        "(a)(b)\\2x*",   // a back-reference: no fast engine
+        "abcd[x]",          // a string, a character, a class; a required literal
+        "",                 // no tree node at all, no literal
+        "(a)(b)\\2x*",      // a back-reference: no fast engine
+        "x(foo|bar|baz)",   // several literals: their searcher
+        many_literals,
     };
     for (const char *pattern : patterns) {
         SCOPED_TRACE(pattern);

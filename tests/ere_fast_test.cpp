@@ -129,6 +129,16 @@ const LITERAL_CASE literal_cases[] = {
     {"a?bc", 0, "bc"},
     {"(ab){2,3}", 0, "ab"},
     {"(ab){0,3}", 0, ""},
+    // More than sixteen: one set, searched at once.
+    {"ab|cd|ef|gh|ij|kl|mn|op|qr|st|uv|wx|yz|AB|CD|EF|GH", 0,
+     "ab|cd|ef|gh|ij|kl|mn|op|qr|st|uv|wx|yz|AB|CD|EF|GH"},
+    // Against a single literal a set counts by its shortest member, less a little for its
+    // size: "x" wins over eighteen names with two-byte ones among them, four names of
+    // four bytes or more win over "xy".
+    {"x(alpha|beta|gamma|delta|epsilon|zeta|eta|theta|iota|kappa|lambda|mu|nu|xi|omicron|pi|"
+     "rho|sigma)",
+     0, "x"},
+    {"xy(alpha|beta|gamma|delta)", 0, "alpha|beta|gamma|delta"},
 };
 
 TEST(EreFast, RequiredLiteral) {
