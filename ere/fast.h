@@ -168,6 +168,7 @@ struct FAST_ENGINE {
     // required literals (prefilter.cpp): every match contains one of them
     FAST_LITERAL *literals;
     int n_literals;         // 0: nothing is required
+    bool literal_upper;     // a literal holds an upper case letter
     MULTI_SEARCHER multi;   // with two literals or more: the search for all of them at once
 };
 

@@ -1,6 +1,8 @@
-// prefilter.cpp: the required literals of a pattern, a few runs of bytes of which every
-// match contains at least one, and the tests that reject a text without any of them
-// before an automaton runs.
+// prefilter.cpp: the required literals of a pattern, runs of bytes of which every match
+// contains at least one, and the tests that reject a text without any of them before an
+// automaton runs. One literal is looked for by its rarest bytes (or memmem); a set of
+// several, up to the hundreds of an alternation of words, in one pass by the
+// multi-literal searcher (multi_literal.h).
 // Exported to the library: fast_find_literal, fast_literal_first, and, for the strategy
 // (strategy.cpp), the engine prefilter_answer and prefilter_block_candidate (fast.h).
 // Invariants: the literals are taken from the parse tree as compiled, so under
@@ -9,7 +11,8 @@
 // concatenation are joined; zero-width items and sub-expression marks join across,
 // everything that may repeat, vary or be absent ends the run. An alternation requires
 // one of its sides' literals; a side without any leaves the alternation without.
-// A prefix of a required literal is required too, so long runs are cut.
+// A prefix of a required literal is required too, so long runs are cut, and so are the
+// literals of a set too large for the searcher's automaton.
 // Tested by ere_fast_test.cpp, trawlex_skip_test.cpp and ere_diff_test.cpp.
 #include <algorithm>
 #include <climits>
@@ -342,6 +345,7 @@ bool build_searcher(FAST_ENGINE *fast, int *error) {
 
 bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
     fast->n_literals = 0;
+    fast->literal_upper = false;
     POOL pool{static_cast<FAST_LITERAL *>(ere_malloc(sizeof(FAST_LITERAL) * FAST_MAX_LITERALS)), 0};
     if (!pool.members) {
         *error = ERE_ERR_NOMEM;
@@ -355,6 +359,10 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
     if (n > 0 && fast->literals) {
         std::memcpy(fast->literals, pool.members, sizeof(FAST_LITERAL) * n);
         fast->n_literals = n;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < fast->literals[i].len; ++k)
+                if (fast->literals[i].bytes[k] != fold(fast->literals[i].bytes[k]))
+                    fast->literal_upper = true;
     }
     ere_free(pool.members);
     if (n > 0 && !fast->literals) {
@@ -382,11 +390,8 @@ int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int l
 
 const char *prefilter_block_candidate(const FAST_ENGINE *fast, const char *block, size_t length,
                                       bool folded) {
-    if (fast->n_literals == 0) return block;
-    if (folded)   // a literal with an upper case letter cannot be found in folded text
-        for (int i = 0; i < fast->n_literals; ++i)
-            for (int k = 0; k < fast->literals[i].len; ++k)
-                if (fast->literals[i].bytes[k] != fold(fast->literals[i].bytes[k])) return block;
+    // A literal with an upper case letter cannot be found in folded text.
+    if (fast->n_literals == 0 || (folded && fast->literal_upper)) return block;
     return reinterpret_cast<const char *>(
         find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded));
 }
