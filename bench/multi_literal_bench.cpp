@@ -141,7 +141,8 @@ bool register_all() {
                                           {MULTI_PACKED_PORTABLE, "portable"},
                                           {MULTI_PACKED_SSSE3, "ssse3"},
                                           {MULTI_PACKED_AVX2, "avx2"},
-                                          {MULTI_AHO_CORASICK, "aho_corasick"}};
+                                          {MULTI_AHO_CORASICK, "aho_corasick"},
+                                          {MULTI_AHO_AVX2, "aho_corasick_avx2"}};
     const int sizes[] = {2, 8, 16, 20, 32, 64, 80, 300};
     for (bool rare : {false, true}) {
         std::string words = rare ? "rare/" : "";
@@ -153,7 +154,7 @@ bool register_all() {
                     benchmark::RegisterBenchmark(name.c_str(), bm_searcher, e.engine, fold, rare);
                 for (int n : sizes)
                     if (n <= PACKED_MAX_LITERALS || e.engine == MULTI_AUTO ||
-                        e.engine == MULTI_AHO_CORASICK)
+                        e.engine >= MULTI_AHO_CORASICK)
                         bench->Arg(n);
                 bench->Unit(benchmark::kMillisecond);
             }

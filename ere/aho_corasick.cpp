@@ -18,6 +18,10 @@
 
 #include "multi_literal.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The number of trie nodes of the literals, root included: sorted, each literal adds
@@ -157,7 +161,8 @@ void make_filter(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
 
 }   // namespace
 
-AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool *over_capacity) {
+AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter,
+                         bool *over_capacity) {
     *over_capacity = false;
     int *order = static_cast<int *>(ere_malloc(sizeof(int) * static_cast<size_t>(n)));
     if (!order) return nullptr;
@@ -185,6 +190,7 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool *over_capacit
     aho->n_classes = static_cast<int>(stride - 2);
     aho->stride = static_cast<int>(stride);
     aho->n_states = 0;
+    aho->vector_filter = vector_filter;
     aho->min_len = FAST_LITERAL_MAX;
     for (int i = 0; i < n; ++i) aho->min_len = std::min(aho->min_len, literals[i].len);
     make_filter(aho, literals, n);
@@ -253,6 +259,52 @@ const unsigned char *scan_automaton(const AHO_AUTOMATON *aho, const unsigned cha
     return text + best;
 }
 
+// The first place from p to last whose first bytes hash to a bit of the filter, or
+// last + 1. set: 0x20202020 when folded, else 0.
+size_t next_candidate(const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set,
+                      const unsigned char *text, size_t length, size_t p, size_t last) {
+    for (; p <= last; ++p) {
+        uint32_t word = 0;   // the next four bytes, 0 past the text's end
+        if (p + 4 <= length)
+            std::memcpy(&word, text + p, 4);
+        else
+            std::memcpy(&word, text + p, length - p);
+        uint32_t h = filter_hash((word | set) & aho->prefix_mask);
+        if ((filter[h >> 6] >> (h & 63)) & 1) return p;
+    }
+    return p;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, 8 places per step while 16 bytes from p lie within the text: the places'
+// first four bytes are shuffled out of one load, hashed together, and their filter bits
+// gathered (the filter as 32-bit words, little-endian as x86 is).
+__attribute__((target("avx2"))) size_t next_candidate_avx2(const AHO_AUTOMATON *aho,
+                                                           const uint64_t *filter, uint32_t set,
+                                                           const unsigned char *text, size_t length,
+                                                           size_t p, size_t last) {
+    const __m256i windows = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6,   //
+                                             4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
+    const __m256i set_bits = _mm256_set1_epi32(static_cast<int>(set));
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(aho->prefix_mask));
+    const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(0x9e3779b1u));
+    const __m256i low5 = _mm256_set1_epi32(31);
+    const int *words = reinterpret_cast<const int *>(filter);
+    for (; p + 16 <= length && p + 7 <= last; p += 8) {
+        __m256i bytes = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + p)));
+        __m256i prefix =
+            _mm256_and_si256(_mm256_or_si256(_mm256_shuffle_epi8(bytes, windows), set_bits), mask);
+        __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(prefix, multiplier), 16);
+        __m256i word = _mm256_i32gather_epi32(words, _mm256_srli_epi32(h, 5), 4);
+        __m256i bit = _mm256_slli_epi32(_mm256_srlv_epi32(word, _mm256_and_si256(h, low5)), 31);
+        unsigned places = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(bit)));
+        if (places) return p + static_cast<size_t>(__builtin_ctz(places));
+    }
+    return next_candidate(aho, filter, set, text, length, p, last);
+}
+#endif
+
 }   // namespace
 
 // Place by place, the filter lets through the places whose first bytes hash to a bit of
@@ -267,14 +319,14 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
     uint32_t set = folded ? 0x20202020u : 0;
     size_t last = length - static_cast<size_t>(aho->min_len);
     size_t walked = 0;
-    for (size_t p = 0; p <= last; ++p) {
-        uint32_t word = 0;   // the next four bytes, 0 past the text's end
-        if (p + 4 <= length)
-            std::memcpy(&word, text + p, 4);
+    for (size_t p = 0;; ++p) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (aho->vector_filter)
+            p = next_candidate_avx2(aho, filter, set, text, length, p, last);
         else
-            std::memcpy(&word, text + p, length - p);
-        uint32_t h = filter_hash((word | set) & aho->prefix_mask);
-        if (!((filter[h >> 6] >> (h & 63)) & 1)) continue;
+#endif
+            p = next_candidate(aho, filter, set, text, length, p, last);
+        if (p > last) return nullptr;
         size_t read;
         int first = literal_starting_at(aho, text, length, p, classes, &read);
         if (first >= 0) {
@@ -284,5 +336,4 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
         walked += read;
         if (walked > 2 * p + 1024) return scan_automaton(aho, text, length, p, classes, which);
     }
-    return nullptr;
 }

@@ -27,6 +27,7 @@ enum MULTI_ENGINE : unsigned char {
     MULTI_PACKED_SSSE3 = 2,      // packed search, 16 places per step (x86 with SSSE3)
     MULTI_PACKED_AVX2 = 3,       // packed search, 32 places per step (x86 with AVX2)
     MULTI_AHO_CORASICK = 4,      // the automaton, for sets of any size within its capacity
+    MULTI_AHO_AVX2 = 5,          // the same with its filter 8 places per step (x86 with AVX2)
     MULTI_N_ENGINES
 };
 
@@ -79,9 +80,10 @@ struct PACKED_SEARCH {   // one heap block, starting with this header
     PACKED_HEAD *heads;   // by literal
 };
 
-struct AHO_AUTOMATON {   // one heap block, starting with this header
-    int n_classes;       // byte classes: each byte of a literal its own, and the rest
-    int stride;          // n_classes + 2 cells per state: its transitions, AHO_INFO, AHO_FIRST
+struct AHO_AUTOMATON {    // one heap block, starting with this header
+    bool vector_filter;   // MULTI_AHO_AVX2: the filter tests 8 places per step
+    int n_classes;        // byte classes: each byte of a literal its own, and the rest
+    int stride;           // n_classes + 2 cells per state: its transitions, AHO_INFO, AHO_FIRST
     int n_states;
     int min_len;            // of the shortest literal
     uint32_t prefix_mask;   // 0xff at each of the first min(min_len, AHO_MAX_FILTERED) bytes
@@ -121,8 +123,10 @@ PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE en
 const unsigned char *packed_find_first(const PACKED_SEARCH *packed, const unsigned char *text,
                                        size_t length, bool folded, int *which);
 bool packed_engine_available(MULTI_ENGINE engine);
-// Null with *over_capacity false when the heap refuses.
-AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool *over_capacity);
+// Null with *over_capacity false when the heap refuses. vector_filter: MULTI_AHO_AVX2, which
+// the caller has found available.
+AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter,
+                         bool *over_capacity);
 const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
                                     size_t length, bool folded, int *which);
 

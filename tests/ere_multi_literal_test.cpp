@@ -49,10 +49,11 @@ HIT model(const std::vector<std::string> &words, const std::string &text, bool f
 }
 
 const MULTI_ENGINE all_engines[] = {MULTI_PACKED_PORTABLE, MULTI_PACKED_SSSE3, MULTI_PACKED_AVX2,
-                                    MULTI_AHO_CORASICK, MULTI_AUTO};
+                                    MULTI_AHO_CORASICK,    MULTI_AHO_AVX2,     MULTI_AUTO};
 
 const char *engine_name(MULTI_ENGINE engine) {
-    static const char *const names[] = {"auto", "portable", "ssse3", "avx2", "aho-corasick"};
+    static const char *const names[] = {"auto", "portable",     "ssse3",
+                                        "avx2", "aho-corasick", "aho-corasick avx2"};
     return names[engine];
 }
 
@@ -61,7 +62,7 @@ std::vector<MULTI_ENGINE> engines_for(size_t n) {
     std::vector<MULTI_ENGINE> engines;
     for (MULTI_ENGINE engine : all_engines)
         if (multi_engine_available(engine) &&
-            (engine == MULTI_AHO_CORASICK || engine == MULTI_AUTO || n <= PACKED_MAX_LITERALS))
+            (engine >= MULTI_AHO_CORASICK || engine == MULTI_AUTO || n <= PACKED_MAX_LITERALS))
             engines.push_back(engine);
     return engines;
 }
@@ -210,6 +211,9 @@ TEST(EreMultiLiteral, AutoPicksByTheSize) {
                       (multi_engine_available(MULTI_PACKED_SSSE3) && n <= PACKED_AUTO_MAX_LITERALS);
         EXPECT_EQ(searcher.packed != nullptr, packed);
         EXPECT_EQ(searcher.aho != nullptr, searcher.packed == nullptr);
+        if (searcher.aho) {
+            EXPECT_EQ(searcher.aho->vector_filter, multi_engine_available(MULTI_AHO_AVX2));
+        }
         multi_discard(&searcher);
     }
 }
