@@ -297,6 +297,21 @@ int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int l
     return std::max(p, *resume);
 }
 
+// The step on class c that a scan's cached loop leaves to this: a known transition
+// (slot >= 0) at the scan's last position, or one the cache does not hold, which
+// scan_step computes. *row is the cached state's row (kept up to date here); returns
+// whether a match ends before c, and *alive whether anything can still match after it.
+bool step_outside_loop(SCAN &scan, int32_t slot, int c, long stride, long *row, bool *alive) {
+    if (slot >= 0) {
+        *alive = !(slot & FAST_TRANS_DEAD);
+        return slot & FAST_TRANS_ACCEPT;
+    }
+    if (scan.state >= 0) scan.state = static_cast<int>(*row / stride);
+    bool accepted = scan_step(scan, c, alive);
+    *row = scan.state * stride;
+    return accepted;
+}
+
 // The scans run from the cache while its transitions are known and take scan_step for
 // the others. In the cached loops an accepting position is noted without a branch where
 // the scan goes on anyway (a text full of matches would otherwise mispredict at every
@@ -352,15 +367,8 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
             }
             continue;
         }
-        bool accepted, alive;
-        if (slot >= 0) {
-            accepted = slot & FAST_TRANS_ACCEPT;
-            alive = !(slot & FAST_TRANS_DEAD);
-        } else {
-            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
-            accepted = scan_step(scan, c, &alive);
-            row = scan.state * stride;
-        }
+        bool alive;
+        bool accepted = step_outside_loop(scan, slot, c, stride, &row, &alive);
         if (accepted) {
             result = p;
             if (!want_last) return result;
@@ -400,15 +408,8 @@ int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool u
             if (slot & FAST_TRANS_DEAD) return result;
             continue;
         }
-        bool accepted, alive;
-        if (slot >= 0) {
-            accepted = slot & FAST_TRANS_ACCEPT;
-            alive = !(slot & FAST_TRANS_DEAD);
-        } else {
-            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
-            accepted = scan_step(scan, c, &alive);
-            row = scan.state * stride;
-        }
+        bool alive;
+        bool accepted = step_outside_loop(scan, slot, c, stride, &row, &alive);
         if (accepted && p <= max_p) result = p;
         if (p == lo || !alive) return result;
     }
