@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "colour.h"
+#include "env_setting.h"
 #include "options.h"
 #include "output.h"
 
@@ -69,7 +70,7 @@ TEST(Colour, EachFunctionWritesItsSequenceOnlyWhenColourIsOn) {
 
 TEST(Colour, AutodetectIsOffWhenStandardOutputIsNoTerminal) {
     if (isatty(STDOUT_FILENO)) GTEST_SKIP() << "standard output is a terminal here";
-    setenv("TERM", "xterm", 1);
+    const ENV_SETTING term("TERM", "xterm");
     EXPECT_EQ(colour_autodetect(), 0);
 }
 
