@@ -91,12 +91,10 @@ int byte_rank(unsigned char c) {
     return 1;
 }
 
-constexpr unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 struct FOLD_TABLE {
     unsigned char of[256];
     constexpr FOLD_TABLE() : of() {
-        for (int c = 0; c < 256; ++c) of[c] = fold(static_cast<unsigned char>(c));
+        for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(ere_lower(c));
     }
 };
 constexpr FOLD_TABLE folded_byte;   // a table for the search loops
@@ -113,7 +111,7 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
     for (size_t i = 1; i < n; ++i)
         if (byte_rank(lit[i]) < byte_rank(lit[key])) key = i;
     unsigned char lower = lit[key];
-    unsigned char upper = folded && lower >= 'a' && lower <= 'z' ? lower - 'a' + 'A' : lower;
+    unsigned char upper = folded ? static_cast<unsigned char>(ere_upper(lower)) : lower;
     const unsigned char *end = text + length - (n - 1 - key);   // last place of the key + 1
     const unsigned char *next_lower = text + key, *next_upper = text + key;
     for (;;) {
@@ -134,7 +132,7 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
         if (!hit) return nullptr;
         const unsigned char *at = hit - key;
         size_t i = 0;
-        while (i < n && (folded ? fold(at[i]) : at[i]) == lit[i]) ++i;
+        while (i < n && (folded ? folded_byte.of[at[i]] : at[i]) == lit[i]) ++i;
         if (i == n) return at;
         if (hit == next_lower) ++next_lower;
         if (hit == next_upper) ++next_upper;
@@ -175,7 +173,7 @@ struct TEST_BYTE {
 
 TEST_BYTE test_byte(const FAST_LITERAL &literal, int at) {
     unsigned char c = literal.bytes[at];
-    return {at, splat16(c), splat16(c >= 'a' && c <= 'z' ? 0x20 : 0)};
+    return {at, splat16(c), splat16(ere_upper(c) != c ? 0x20 : 0)};
 }
 
 // Whether one of the sixteen places from text may start the literal: both test bytes
@@ -235,7 +233,7 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
                                 bool folded) {
     if (fast->n_literals == 1 && fast->literals[0].len == 1) {
         unsigned char byte = fast->literals[0].bytes[0];
-        if (!folded || (byte < 'a' || byte > 'z'))
+        if (!folded || ere_upper(byte) == byte)
             return static_cast<const unsigned char *>(std::memchr(text, byte, length));
     }
     const unsigned char *first = nullptr;
@@ -341,7 +339,8 @@ const char *prefilter_block_candidate(const FAST_ENGINE *fast, const char *block
     if (folded)   // a literal with an upper case letter cannot be found in folded text
         for (int i = 0; i < fast->n_literals; ++i)
             for (int k = 0; k < fast->literals[i].len; ++k)
-                if (fast->literals[i].bytes[k] != fold(fast->literals[i].bytes[k])) return block;
+                if (fast->literals[i].bytes[k] != ere_lower(fast->literals[i].bytes[k]))
+                    return block;
     return reinterpret_cast<const char *>(
         find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded));
 }

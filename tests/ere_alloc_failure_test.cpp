@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "ere_internal.h"
+#include "ere_testing_switches.h"
 #include "fast.h"
 
 namespace {
 
 // Allocations of an undisturbed compile of pattern, and its code.
 long allocations_of(const char *pattern, int *error) {
-    ere_testing_fail_allocation(-1);
-    ERE *ere = ere_compile(pattern, 0, error);
-    long count = ere_testing_allocation_count();
-    ere_testing_allocations_off();
-    ere_discard(ere);
+    long count;
+    {
+        ALLOCATION_SWITCH counting;
+        ERE *ere = ere_compile(pattern, 0, error);
+        count = counting.count();
+        ere_discard(ere);
+    }
     return count;
 }
 
@@ -35,23 +38,23 @@ TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
         int clean_error = -1;
         long total = allocations_of(pattern, &clean_error);
         ASSERT_GT(total, 0);
+        ALLOCATION_SWITCH allocations;
         for (long k = 0; k < total; k++) {
             SCOPED_TRACE(k);
-            ere_testing_fail_allocation(k);
+            allocations.fail(k);
             int error = -1;
             ERE *ere = ere_compile(pattern, 0, &error);
             EXPECT_EQ(ere, nullptr);
             EXPECT_EQ(error, ERE_ERR_NOMEM);
             ere_discard(ere);
         }
-        ere_testing_fail_allocation(total);   // one past the last: nothing fails
+        allocations.fail(total);   // one past the last: nothing fails
         int error = -1;
         ERE *ere = ere_compile(pattern, 0, &error);
         EXPECT_EQ(error, clean_error);
         EXPECT_EQ(ere != nullptr, clean_error == 0);
         ere_discard(ere);
     }
-    ere_testing_allocations_off();
 }
 
 // Blocks the parse tree owns: one per node, one per counted string and class set.
@@ -101,7 +104,6 @@ TEST(EreAllocFailure, SitesOfOneCompile) {
         EXPECT_EQ(made, compile_blocks(ere));
         ere_discard(ere);
     }
-    ere_testing_allocations_off();
 }
 
 // A share allocates its handle and its scratch, and every one of those allocations may
@@ -112,20 +114,21 @@ TEST(EreAllocFailure, EveryAllocationOfAShareCanFail) {
         int error = -1;
         ERE *ere = ere_compile(pattern, 0, &error);
         ASSERT_NE(ere, nullptr);
-        ere_testing_fail_allocation(-1);
-        ERE *share = ere_share(ere, &error);
-        long made = ere_testing_allocation_count();
-        ASSERT_NE(share, nullptr);
-        EXPECT_EQ(made, 1 + scratch_blocks(ere));
-        ere_discard(share);
-        for (long k = 0; k < made; k++) {
-            SCOPED_TRACE(k);
-            ere_testing_fail_allocation(k);
-            error = -1;
-            EXPECT_EQ(ere_share(ere, &error), nullptr);
-            EXPECT_EQ(error, ERE_ERR_NOMEM);
+        {
+            ALLOCATION_SWITCH allocations;
+            ERE *share = ere_share(ere, &error);
+            long made = allocations.count();
+            ASSERT_NE(share, nullptr);
+            EXPECT_EQ(made, 1 + scratch_blocks(ere));
+            ere_discard(share);
+            for (long k = 0; k < made; k++) {
+                SCOPED_TRACE(k);
+                allocations.fail(k);
+                error = -1;
+                EXPECT_EQ(ere_share(ere, &error), nullptr);
+                EXPECT_EQ(error, ERE_ERR_NOMEM);
+            }
         }
-        ere_testing_allocations_off();
         EXPECT_EQ(ere_match(ere, 0, "xabcdx", 1, nullptr), ere->fast ? 5 : -1);
         ere_discard(ere);
     }
