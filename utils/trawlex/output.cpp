@@ -3,16 +3,19 @@
 // output_testing_set_descriptor (output.h).
 // Invariants: buffer[0, used) holds bytes not yet written, in output order; nothing
 // else writes to standard output, so the order of all output is the order of calls.
-// A write that fails (other than by EINTR) ends the run through fatal; SIGPIPE keeps
-// its default action.
+// A write that fails (other than by EINTR, or by EAGAIN on a descriptor left
+// non-blocking, which is waited on) ends the run through fatal; SIGPIPE keeps its
+// default action.
 // Tested by trawlex_output_test.cpp, trawlex_terminal_test.cpp and trawlex_cli_test.cpp.
 #include "output.h"
 
 #include <cerrno>
 #include <cstring>
 
+#include <poll.h>
 #include <unistd.h>
 
+#include "io_wait.h"
 #include "report.h"
 
 namespace {
@@ -27,6 +30,7 @@ void write_all(const char *bytes, size_t length) {
     while (length > 0) {
         ssize_t written = write(descriptor, bytes, length);
         if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && io_would_block(errno) && io_wait(descriptor, POLLOUT) == 0) continue;
         if (written < 0) fatal("write error on standard output: %s", strerror(errno));
         bytes += written;
         length -= static_cast<size_t>(written);
