@@ -2,11 +2,14 @@
 // to end: a read error (a directory or a closed descriptor on standard input, an I/O
 // error on a named file) is reported with the stream's name and reason, unless -q, and
 // the run goes on with the next file, with status 0 as for a file that cannot be opened;
-// a non-blocking pipe on standard input is read to its end, however its input arrives.
+// a non-blocking pipe on standard input is read to its end, however its input arrives;
+// the file that standard output goes to is not searched.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +109,67 @@ TEST(TrawlexInput, NonBlockingPipeIsReadToItsEnd) {
     writer.join();
     close(ends[0]);
     EXPECT_TRUE(same_run(result, "      4\n", "", 0));
+}
+
+std::string contents(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Standard output goes to the file "out", which is also read, by its name, another name
+// (a hard link) or as standard input: it is passed over with a message, and the other
+// files are searched. Without the check the search reads what it writes, without end
+// when the output is appended.
+struct SELF_OUTPUT_CASE {
+    const char *name;
+    std::vector<std::string> arguments;
+    bool out_on_stdin;
+    std::string written;   // what the run writes into "out" (over its start)
+    std::string err;
+};
+
+const SELF_OUTPUT_CASE self_output_cases[] = {
+    {"by its name, between two files",
+     {"-c", "hello", "a", "out", "b"},
+     false,
+     "      1 a\n      2 b\n",
+     "trawlex: can't search out: it is the output\n"},
+    {"through a hard link",
+     {"hello", "link"},
+     false,
+     "",
+     "trawlex: can't search link: it is the output\n"},
+    {"as standard input",
+     {"-c", "hello", "-", "a"},
+     true,
+     "      1 a\n",
+     "trawlex: can't search stdin: it is the output\n"},
+    {"-q leaves the message out", {"-q", "-c", "hello", "out", "a"}, false, "      1 a\n", ""},
+};
+
+TEST(TrawlexInput, OutputFileIsNotSearched) {
+    const std::string old_out = std::string(200, 'h') + "\nhello\nhello\n";
+    for (const SELF_OUTPUT_CASE &row : self_output_cases) {
+        SCOPED_TRACE(row.name);
+        TEMP_TREE tree;
+        tree.file("a", "hello\n");
+        tree.file("b", "hello\nhello there\n");
+        tree.file("out", old_out);
+        ASSERT_EQ(link(tree.at("out").c_str(), tree.at("link").c_str()), 0);
+        std::string out_path = tree.at("out");
+        RUN_SETUP setup;
+        setup.cwd = tree.root;
+        setup.output_path = out_path.c_str();
+        int out_file = -1;
+        if (row.out_on_stdin) {
+            out_file = open(out_path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(out_file, 0);
+            setup.input_descriptor = out_file;
+        }
+        EXPECT_TRUE(same_run(run_trawlex(row.arguments, setup), "", row.err, 0));
+        if (out_file >= 0) close(out_file);
+        EXPECT_EQ(contents(out_path), row.written + old_out.substr(row.written.size()));
+    }
 }
 
 }   // namespace

@@ -1,7 +1,8 @@
 // search.cpp: trawlex_stream, the line loop of one stream: takes each piece from the
 // reader as a line, passes over the pieces that cannot match, folds a copy under -i,
 // finds the matches, counts them, and hands what is to be printed to the printer; a
-// read error is reported when the stream ends.
+// read error is reported when the stream ends. A stream that is the output file is
+// not searched.
 // Exported: trawlex_stream, tolower_str (search.h).
 // Invariants: the reader (whose block holds each line in place), the folded copy, the
 // spans and the sub-expression record live in the frame of trawlex_stream; offsets found
@@ -80,6 +81,10 @@ char *tolower_str(char *text) {
 }
 
 void trawlex_stream(int descriptor, const char *name) {
+    if (output_is_file_of(descriptor)) {
+        if (!quiet) info("can't search %s: it is the output", name);
+        return;
+    }
     char folded[LINE_BUFFER_SIZE];
     PRINT_SPAN spans[SPAN_CAPACITY];
     ERE_SUBS record;
