@@ -65,8 +65,10 @@ unsigned next_generation(WALK_AIM *aim) {
 
 }   // namespace
 
-bool aim_prepare(WALK_AIM *aim, FSM *fsm, int flags, const char *text, int start, int target) {
+bool aim_prepare(WALK_AIM *aim, const FSM *fsm, const char *const *gates, int flags,
+                 const char *text, int start, int target) {
     aim->fsm = fsm;
+    aim->gates = gates;
     aim->flags = flags;
     aim->text = text;
     aim->origin = text + start;
@@ -132,8 +134,8 @@ bool aim_reaches(WALK_AIM *aim, STATE state, const char *pos) {
         for (int slot = fsm->first_edge[from]; slot != -1; slot = fsm->edges[slot].next) {
             const EDGE *edge = &fsm->edges[slot];
             // An edge with its gate at pos is on the current path here.
-            if (!is_zero_width(edge->kind) || edge->gate == pos || aim->mark[edge->to] == gen ||
-                edge_advance(edge, aim->text, pos) != 0)
+            if (!is_zero_width(edge->kind) || aim->gates[slot] == pos ||
+                aim->mark[edge->to] == gen || edge_advance(edge, aim->text, pos) != 0)
                 continue;
             aim->mark[edge->to] = gen;
             aim->stack[top++] = edge->to;

@@ -1,7 +1,8 @@
 // fast_graph.cpp: builds the fast engine of a compiled pattern from its epsilon-free
 // automaton: the byte classes, the class sets of the consuming edges, and the four byte
 // graphs (forward and reversed, each plain and stopping at finish states).
-// Exported to the library: fast_build, fast_discard (fast.h).
+// Exported to the library: fast_build, fast_discard, fast_cache_create, fast_cache_discard
+// (fast.h).
 // Invariants: graph node k < n_states is automaton state k; the nodes after them are the
 // inner steps of string edges. No class set holds the NUL byte's class, so no graph
 // ever steps over the text's terminator. A pattern with a back-reference gets no engine.
@@ -236,23 +237,8 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
             finish[k] = k < fsm->n_states && (fsm->state_flags[k] & STATE_FINISH) ? 1 : 0;
         for (int g = 0; ok && g < FAST_N_GRAPHS; ++g) ok = make_graph(fast, build, finish, g);
     }
-    if (ok) {
-        int n = fast->n_nodes;
-        auto lay_out = [&](FAST_LAYOUT &layout) {
-            fast->mark = layout.take<unsigned>(n);
-            fast->stack = layout.take<int>(n);
-            fast->set_a = layout.take<int>(n);
-            fast->set_b = layout.take<int>(n);
-            fast->set_c = layout.take<int>(n);
-            fast->end_a = layout.take<int>(n);
-            fast->end_b = layout.take<int>(n);
-            fast->end_c = layout.take<int>(n);
-        };
-        ok = fast_lay_out_block(lay_out) != nullptr;
-        if (ok) std::memset(fast->mark, 0, sizeof(unsigned) * n);
-        fast->generation = 0;
-    }
-    ok = ok && fast_dfa_init(fast, 0) && fast_find_literal(fast, ere->tree, error);
+    if (ok) fast_dfa_plan(fast);
+    ok = ok && fast_find_literal(fast, ere->tree, error);
     ere_free(build.sets);   // the block of the build's own arrays
     if (!ok) {
         fast_discard(fast);
@@ -265,9 +251,42 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
 void fast_discard(FAST_ENGINE *fast) {
     if (!fast) return;
     for (FAST_GRAPH &graph : fast->graphs) free_graph(graph);
-    fast_dfa_free(&fast->dfa);
     ere_free(fast->sets);
-    ere_free(fast->mark);
     ere_free(fast->literals);
     ere_free(fast);
+}
+
+FAST_CACHE *fast_cache_create(const FAST_ENGINE *fast) {
+    auto *cache = static_cast<FAST_CACHE *>(ere_malloc(sizeof(FAST_CACHE)));
+    if (!cache) return nullptr;
+    int n = fast->n_nodes;
+    auto lay_out = [&](FAST_LAYOUT &layout) {
+        cache->mark = layout.take<unsigned>(n);
+        cache->stack = layout.take<int>(n);
+        cache->set_a = layout.take<int>(n);
+        cache->set_b = layout.take<int>(n);
+        cache->set_c = layout.take<int>(n);
+        cache->end_a = layout.take<int>(n);
+        cache->end_b = layout.take<int>(n);
+        cache->end_c = layout.take<int>(n);
+    };
+    if (!fast_lay_out_block(lay_out)) {
+        ere_free(cache);
+        return nullptr;
+    }
+    std::memset(cache->mark, 0, sizeof(unsigned) * n);
+    cache->generation = 0;
+    if (!fast_dfa_init(fast, &cache->dfa)) {
+        ere_free(cache->mark);
+        ere_free(cache);
+        return nullptr;
+    }
+    return cache;
+}
+
+void fast_cache_discard(FAST_CACHE *cache) {
+    if (!cache) return;
+    fast_dfa_free(&cache->dfa);
+    ere_free(cache->mark);
+    ere_free(cache);
 }

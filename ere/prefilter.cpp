@@ -1,8 +1,8 @@
 // prefilter.cpp: the required literals of a pattern, a few runs of bytes of which every
 // match contains at least one, and the tests that reject a text without any of them
 // before an automaton runs.
-// Exported to the library: fast_find_literal, fast_literal_absent, fast_literal_first
-// (fast.h); to callers that search blocks of lines: ere_block_candidate (ere_block.h).
+// Exported to the library: fast_find_literal, fast_literal_first, and, for the strategy
+// (strategy.cpp), the engine prefilter_answer and prefilter_block_candidate (fast.h).
 // Invariants: the literals are taken from the parse tree as compiled, so under
 // ERE_NOCASE they are already lower case, as is the folded text callers pass then. A
 // literal is a contiguous piece of a match: only bytes that follow one another in a
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ere_block.h"
 #include "fast.h"
 
 namespace {
@@ -320,8 +319,14 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
     return true;
 }
 
-bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length) {
-    return fast->n_literals > 0 && !find_first(fast, text, static_cast<size_t>(length), false);
+bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    const FAST_ENGINE *fast = ere->fast;
+    if (call.op == ERE_OP_ANY || fast->n_literals == 0) return false;
+    // Every match of every operation lies within [start, end).
+    const auto *text = reinterpret_cast<const unsigned char *>(call.text) + call.start;
+    if (find_first(fast, text, static_cast<size_t>(call.end - call.start), false)) return false;
+    answer->found = false;
+    return true;
 }
 
 int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length) {
@@ -330,14 +335,13 @@ int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int l
     return at ? static_cast<int>(at - text) : FAST_SCAN_NONE;
 }
 
-const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
-    const FAST_ENGINE *fast = ere->fast;
-    if (!fast || fast->n_literals == 0 || ere_testing_engine() == ERE_TESTING_ENGINE_WALK)
-        return block;
+const char *prefilter_block_candidate(const FAST_ENGINE *fast, const char *block, size_t length,
+                                      bool folded) {
+    if (fast->n_literals == 0) return block;
     if (folded)   // a literal with an upper case letter cannot be found in folded text
         for (int i = 0; i < fast->n_literals; ++i)
             for (int k = 0; k < fast->literals[i].len; ++k)
                 if (fast->literals[i].bytes[k] != fold(fast->literals[i].bytes[k])) return block;
     return reinterpret_cast<const char *>(
-        find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded != 0));
+        find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded));
 }

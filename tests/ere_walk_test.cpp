@@ -200,10 +200,8 @@ TEST(EreWalk, AimedWalkGivesRecordsOfAmbiguousPatternsOnLongTexts) {
         EXPECT_EQ(start, 0);
         EXPECT_EQ(length, row.length);
         EXPECT_EQ(record_text(row.text.c_str(), subs), row.record);
-        const FSM *fsm = ere->fsm;   // slots of refused edge requests hold nothing
-        for (STATE state = 0; state < fsm->n_states; ++state)
-            for (int slot = fsm->first_edge[state]; slot != -1; slot = fsm->edges[slot].next)
-                EXPECT_EQ(fsm->edges[slot].gate, nullptr) << "slot " << slot;
+        for (int slot = 0; slot < ere->fsm->n_edges; ++slot)
+            EXPECT_EQ(ere->gates[slot], nullptr) << "slot " << slot;
     }
 }
 
