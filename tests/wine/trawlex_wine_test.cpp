@@ -16,11 +16,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "console_screen.h"
+#include "platform_tree.h"
 #include "temp_tree.h"
 #include "wine_run.h"
 
@@ -58,20 +58,10 @@ struct ROW {
 class TrawlexWine : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = make_tree({"LongNameDir/", "Sub/", "wild/"});
+        root = make_platform_tree();
         ASSERT_FALSE(root.empty());
-        write("Alpha.TXT", "hello world\nfoo bar\n");
-        write("Sub/inner.c", "foo\nbaz\n");
-        write("LongNameDir/some.c", "foo in long\n");
-        write("wild/a1.c", "a1 foo\n");
-        write("wild/a2.c", "a2\n");
-        write("wild/B.txt", "B.txt\n");
     }
     void TearDown() override { remove_tree(root); }
-
-    void write(const std::string &path, const std::string &content) const {
-        std::ofstream(root + "/" + path, std::ios::binary) << content;
-    }
 
     PLATFORM_RESULT run(const std::vector<std::string> &words, const std::string &input = "",
                         const std::string &cwd = "") const {
@@ -178,8 +168,8 @@ TEST_F(TrawlexWine, PathsAndNames) {
 
 TEST_F(TrawlexWine, LinePiecesGlobsAndLimits) {
     const std::string glob_252 = std::string(250, 'a') + ".";
-    write("crlf.txt", "foo\r\nbar\r\n");
-    write("ctrl-z.txt", "one\ntwo\x1athree\nfour\n");
+    write_tree_file(root, "crlf.txt", "foo\r\nbar\r\n");
+    write_tree_file(root, "ctrl-z.txt", "one\ntwo\x1athree\nfour\n");
     run_rows({
         {"\"!\" is no bar on Win32",
          {"baz!bar", "-"},

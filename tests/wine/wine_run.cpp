@@ -61,8 +61,11 @@ bool wine_start(std::string &reason) {
         reason = "wineboot could not make a prefix in " + prefix;
         return false;
     }
-    run_tool({WINESERVER, "-w"});   // the prefix is written out before the first case
+    // The prefix is complete once its first server has ended; the next server, kept
+    // running, starts Wine's services once, for the run of a trivial program here.
+    run_tool({WINESERVER, "-w"});
     run_tool({WINESERVER, "-p"});
+    run_tool({WINE, "cmd", "/c", "exit"});
     setenv("TMPDIR", (prefix + "/drive_c").c_str(), 1);
     return true;
 }
