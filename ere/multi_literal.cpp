@@ -16,11 +16,13 @@ bool multi_engine_available(MULTI_ENGINE engine) {
 
 namespace {
 
-// The packed search where vectors serve it and the set is small, else the automaton.
+// The packed search where vectors serve it and the set is small enough for its masks to
+// stay narrow, else the automaton (the limits come from ere_bench's multi/ cases).
 MULTI_ENGINE auto_engine(int n) {
-    if (n > PACKED_AUTO_MAX_LITERALS) return MULTI_AHO_CORASICK;
-    if (packed_engine_available(MULTI_PACKED_AVX2)) return MULTI_PACKED_AVX2;
-    if (packed_engine_available(MULTI_PACKED_SSSE3)) return MULTI_PACKED_SSSE3;
+    if (n <= PACKED_MAX_LITERALS && packed_engine_available(MULTI_PACKED_AVX2))
+        return MULTI_PACKED_AVX2;
+    if (n <= PACKED_AUTO_MAX_LITERALS && packed_engine_available(MULTI_PACKED_SSSE3))
+        return MULTI_PACKED_SSSE3;
     return MULTI_AHO_CORASICK;
 }
 
