@@ -75,7 +75,8 @@ std::vector<FAST_LITERAL> reversed(std::vector<FAST_LITERAL> words) {
 // Lower case copies, for the folded search.
 std::vector<FAST_LITERAL> folded(std::vector<FAST_LITERAL> words) {
     for (FAST_LITERAL &word : words)
-        for (int k = 0; k < word.len; ++k) word.bytes[k] = multi_fold(word.bytes[k]);
+        for (int k = 0; k < word.len; ++k)
+            word.bytes[k] = static_cast<unsigned char>(ere_lower(word.bytes[k]));
     return words;
 }
 

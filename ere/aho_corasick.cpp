@@ -62,8 +62,7 @@ int make_classes(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
     for (int c = 0; c < 256; ++c) {
         if (!used[c]) aho->byte_class[0][c] = static_cast<unsigned char>(rest);
     }
-    for (int c = 0; c < 256; ++c)
-        aho->byte_class[1][c] = aho->byte_class[0][multi_fold(static_cast<unsigned char>(c))];
+    for (int c = 0; c < 256; ++c) aho->byte_class[1][c] = aho->byte_class[0][ere_lower(c)];
     return n_classes;
 }
 

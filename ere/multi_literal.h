@@ -5,7 +5,7 @@
 // pass in full; and an Aho-Corasick automaton for larger sets (aho_corasick.cpp), one
 // table step per byte.
 // Exported to the library: multi_build, multi_discard, multi_find_first,
-// multi_engine_available, multi_fold.
+// multi_engine_available.
 // Invariants: a searcher is built once, holds copies of what it needs in one heap block
 // (from ere_malloc) per engine, and searching allocates nothing and reads no byte
 // outside the text it is given. Every literal has 1 to FAST_LITERAL_MAX bytes. The
@@ -129,10 +129,5 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
                          bool *over_capacity);
 const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
                                     size_t length, bool folded, int *which);
-
-// A byte folded to lower case.
-constexpr unsigned char multi_fold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 #endif   // ERE_MULTI_LITERAL_H

@@ -36,8 +36,7 @@ PACKED_HEAD head_of(const FAST_LITERAL &literal) {
         mask[k] = 0xff;
         // With 0x20 set a text byte is "a" to "z" exactly where it folds to one, and
         // never "A" to "Z", which folded text does not hold.
-        fold[k] =
-            multi_fold(literal.bytes[k]) >= 'a' && multi_fold(literal.bytes[k]) <= 'z' ? 0x20 : 0;
+        fold[k] = ere_lower(literal.bytes[k]) != ere_upper(literal.bytes[k]) ? 0x20 : 0;
     }
     PACKED_HEAD head;
     std::memcpy(&head.bytes, bytes, HEAD);
@@ -52,7 +51,7 @@ bool tail_at(const FAST_LITERAL &literal, const unsigned char *at, bool folded) 
     size_t rest = static_cast<size_t>(literal.len - HEAD);
     if (!folded) return std::memcmp(at + HEAD, literal.bytes + HEAD, rest) == 0;
     for (size_t k = HEAD; k < HEAD + rest; ++k)
-        if (multi_fold(at[k]) != literal.bytes[k]) return false;
+        if (ere_lower(at[k]) != literal.bytes[k]) return false;
     return true;
 }
 
@@ -249,8 +248,8 @@ void fill_buckets(PACKED_SEARCH *packed, const FAST_LITERAL *literals, int n) {
             last_half = fat && b < PACKED_BUCKETS ? 0 : 16;
         for (int k = 0; k < m; ++k) {
             unsigned char c = literals[i].bytes[k];
-            unsigned char cases[2][2] = {{c, c}, {c, c}};   // by folded: the bytes that match c
-            if (c >= 'a' && c <= 'z') cases[1][1] = static_cast<unsigned char>(c - 'a' + 'A');
+            // by folded: the bytes that match c
+            unsigned char cases[2][2] = {{c, c}, {c, static_cast<unsigned char>(ere_upper(c))}};
             for (int folded = 0; folded < 2; ++folded)
                 for (unsigned char v : cases[folded]) {
                     for (int half = first_half; half <= last_half; half += 16) {

@@ -119,12 +119,10 @@ int byte_rank(unsigned char c) {
     return 1;
 }
 
-constexpr unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 struct FOLD_TABLE {
     unsigned char of[256];
     constexpr FOLD_TABLE() : of() {
-        for (int c = 0; c < 256; ++c) of[c] = fold(static_cast<unsigned char>(c));
+        for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(ere_lower(c));
     }
 };
 constexpr FOLD_TABLE folded_byte;   // a table for the search loops
@@ -141,7 +139,7 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
     for (size_t i = 1; i < n; ++i)
         if (byte_rank(lit[i]) < byte_rank(lit[key])) key = i;
     unsigned char lower = lit[key];
-    unsigned char upper = folded && lower >= 'a' && lower <= 'z' ? lower - 'a' + 'A' : lower;
+    unsigned char upper = folded ? static_cast<unsigned char>(ere_upper(lower)) : lower;
     const unsigned char *end = text + length - (n - 1 - key);   // last place of the key + 1
     const unsigned char *next_lower = text + key, *next_upper = text + key;
     for (;;) {
@@ -162,7 +160,7 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
         if (!hit) return nullptr;
         const unsigned char *at = hit - key;
         size_t i = 0;
-        while (i < n && (folded ? fold(at[i]) : at[i]) == lit[i]) ++i;
+        while (i < n && (folded ? folded_byte.of[at[i]] : at[i]) == lit[i]) ++i;
         if (i == n) return at;
         if (hit == next_lower) ++next_lower;
         if (hit == next_upper) ++next_upper;
@@ -203,7 +201,7 @@ struct TEST_BYTE {
 
 TEST_BYTE test_byte(const FAST_LITERAL &literal, int at) {
     unsigned char c = literal.bytes[at];
-    return {at, splat16(c), splat16(c >= 'a' && c <= 'z' ? 0x20 : 0)};
+    return {at, splat16(c), splat16(ere_upper(c) != c ? 0x20 : 0)};
 }
 
 // Whether one of the sixteen places from text may start the literal: both test bytes
@@ -267,7 +265,7 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
         return multi_find_first(&fast->multi, text, length, folded, &which);
     }
     const FAST_LITERAL &literal = fast->literals[0];
-    if (literal.len == 1 && (!folded || literal.bytes[0] < 'a' || literal.bytes[0] > 'z'))
+    if (literal.len == 1 && (!folded || ere_upper(literal.bytes[0]) == literal.bytes[0]))
         return static_cast<const unsigned char *>(std::memchr(text, literal.bytes[0], length));
     if (folded)
         return literal.len >= 2 ? find_pair_folded(literal, text, length)
@@ -361,7 +359,7 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
         fast->n_literals = n;
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < fast->literals[i].len; ++k)
-                if (fast->literals[i].bytes[k] != fold(fast->literals[i].bytes[k]))
+                if (fast->literals[i].bytes[k] != ere_lower(fast->literals[i].bytes[k]))
                     fast->literal_upper = true;
     }
     ere_free(pool.members);

@@ -20,7 +20,7 @@ constexpr size_t MAX_TEXT = 4096;   // the model tries every literal at every pl
 bool occurs_at(const FAST_LITERAL &literal, const uint8_t *text, size_t left, bool folded) {
     if (static_cast<size_t>(literal.len) > left) return false;
     for (int k = 0; k < literal.len; ++k)
-        if ((folded ? multi_fold(text[k]) : text[k]) != literal.bytes[k]) return false;
+        if ((folded ? ere_lower(text[k]) : text[k]) != literal.bytes[k]) return false;
     return true;
 }
 

@@ -40,7 +40,7 @@ HIT model(const std::vector<std::string> &words, const std::string &text, bool f
             size_t k = 0;
             while (k < word.size() &&
                    static_cast<unsigned char>(word[k]) ==
-                       (folded ? multi_fold(static_cast<unsigned char>(text[p + k]))
+                       (folded ? ere_lower(static_cast<unsigned char>(text[p + k]))
                                : static_cast<unsigned char>(text[p + k])))
                 ++k;
             if (k == word.size()) return {static_cast<long>(p), static_cast<int>(i)};
