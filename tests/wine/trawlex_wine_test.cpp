@@ -295,6 +295,9 @@ TEST_F(TrawlexWine, ColourByConsoleAttributes) {
         {"default on a console", with({}), coloured},
         {"-A on a console", with({"-A"}), uncoloured},
         {"-A then -a on a console", with({"-A", "-a"}), coloured},
+        {"the matches of a line alternate green (2) and yellow (6)",
+         {"o", "Alpha.TXT"},
+         "{7}hell{2}o {7}w{6}o{7}rld\n{7}f{2}o{6}o {7}bar\n{7}end"},
     };
     for (const CONSOLE_ROW &row : console_rows) {
         SCOPED_TRACE(row.name);
