@@ -23,7 +23,7 @@ struct pollfd {
 #define POLLIN 0x001
 #define POLLOUT 0x004
 
-inline int poll(struct pollfd *fds, unsigned long count, int) {
+static inline int poll(struct pollfd *fds, unsigned long count, int) {
     Sleep(1);
     for (unsigned long i = 0; i < count; ++i) fds[i].revents = fds[i].events;
     return static_cast<int>(count);

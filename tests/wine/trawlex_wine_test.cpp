@@ -196,6 +196,12 @@ TEST_F(TrawlexWine, LinePiecesGlobsAndLimits) {
          "      2\tbar\n",
          "",
          0},
+        {"a literal of eight bytes or more (memmem)",
+         {"-l", "o world", "Alpha.TXT"},
+         "",
+         "      1\thello world\n",
+         "",
+         0},
         {"text mode: a Ctrl-Z ends the file",
          {"-c", "-m", ".", "ctrl-z.txt"},
          "",
@@ -289,6 +295,9 @@ TEST_F(TrawlexWine, ColourByConsoleAttributes) {
         {"default on a console", with({}), coloured},
         {"-A on a console", with({"-A"}), uncoloured},
         {"-A then -a on a console", with({"-A", "-a"}), coloured},
+        {"the matches of a line alternate green (2) and yellow (6)",
+         {"o", "Alpha.TXT"},
+         "{7}hell{2}o {7}w{6}o{7}rld\n{7}f{2}o{6}o {7}bar\n{7}end"},
     };
     for (const CONSOLE_ROW &row : console_rows) {
         SCOPED_TRACE(row.name);
