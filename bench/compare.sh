@@ -1,19 +1,26 @@
 #!/bin/sh
-# compare.sh: times trawlex beside GNU grep and ripgrep on a corpus built from files on
-# this machine, after checking that all three count the same.
+# compare.sh: times trawlex beside GNU grep and ripgrep on a wide table of searches over
+# corpora built from files on this machine, after checking that the tools count the same.
 #
 #   bench/compare.sh            (uses build/release/utils/trawlex/trawlex)
 #   TRAWLEX=/path/to/trawlex CORPUS_MB=400 RUNS=5 WORK=/tmp/elsewhere bench/compare.sh
+#   ROWS='^(alt|long)-' bench/compare.sh      (only the rows whose names match, grep -E)
+#   RUNS=0 bench/compare.sh                   (check the counts only)
 #
-# The corpus: the text files of /usr/include and /usr/share/doc and the unpacked manual
-# pages concatenated (lines of 500 bytes or more and NUL bytes dropped, so that trawlex's
-# 500-byte pieces are whole lines), repeated up to CORPUS_MB MiB (400); a dereferenced
-# copy of /usr/include for the recursive search; and 2000 lines of 40 'a' for the
-# pathological patterns. ripgrep and hyperfine come from apt when missing.
-# Output: per workload the median of each tool and the ratio trawlex/grep, with the bar
-# (1.00, or 2.00 for the pathological ones), and trawlex's peak resident memory in KiB
-# (bar 16384). Every command writes into a pipe, which hyperfine reads. The timed runs
-# alternate: RUNS rounds of one run of each tool, medians over the rounds.
+# The corpora, built once into WORK (see bench/README.md): big.txt (CORPUS_MB MiB of the
+# machine's texts, lines under 500 bytes), mid.txt and small.txt (its first quarter and
+# first twentieth), long.txt (lines of 20,000 bytes with marker words), tree/ (a copy of
+# /usr/include), many/ (100,000 small files), tiny.txt (one line) and aaa.txt (2000 lines
+# of 40 'a', for the pathological patterns). ripgrep and hyperfine come from apt when
+# missing.
+#
+# First the count of every selected row is checked (trawlex, grep and rg must agree, or
+# the script stops with status 1 before timing anything). Then each row is timed in RUNS
+# alternating rounds of one run of each tool (one warm-up before the first), every
+# command writing into a pipe that hyperfine reads; the medians over the rounds are
+# printed with the ratios trawlex/grep (against the row's bar), trawlex/rg -j1 and, on
+# the rows that also time rg at its default threads, trawlex/rg; and trawlex's peak
+# resident size in KiB (bar 16384). Status 1 when a count differs or memory is over.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +28,7 @@ TRAWLEX=${TRAWLEX:-$ROOT/build/release/utils/trawlex/trawlex}
 WORK=${WORK:-/tmp/trawlex-compare}
 CORPUS_MB=${CORPUS_MB:-400}
 RUNS=${RUNS:-5}
+ROWS=${ROWS:-.}
 export LC_ALL=C
 
 [ -x "$TRAWLEX" ] || { echo "compare.sh: no trawlex at $TRAWLEX (cmake --preset release && cmake --build --preset release --target trawlex)" >&2; exit 1; }
@@ -32,7 +40,7 @@ install_missing() {
     [ -z "$missing" ] && return 0
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y $missing >/dev/null
+    $sudo apt-get install -y -o DPkg::Lock::Timeout=600 $missing >/dev/null
 }
 
 # The machine's texts once: the text files of /usr/include and /usr/share/doc and the
@@ -48,6 +56,54 @@ corpus_texts() {
     } | tr -d '\000' | awk 'length($0) < 500'
 }
 
+# The first $2 MiB of big.txt into $1, ending at a line end.
+head_of_big() {
+    [ -s "$1" ] || head -c "$(($2 * 1024 * 1024))" "$WORK/big.txt" | sed '$d' > "$1"
+}
+
+# long.txt: the text of small.txt joined with blanks into lines of 19,999 bytes and a
+# newline (40 of trawlex's 500-byte pieces each). Line i begins with "Qx7start " when
+# i % 10 is 0, ends in " Qx7end" when i % 10 is 5, and holds "Qx7mid" at offset 10,100
+# (inside a piece) when i % 10 is 3; the three words occur nowhere else, so a piece
+# starts or ends with one only where the line does.
+build_long() {
+    python3 - "$WORK/small.txt" "$WORK/long.txt" <<'EOF'
+import sys
+text = open(sys.argv[1], "rb").read().replace(b"\n", b" ")
+text = text.replace(b"Qx7", b"Qx6")
+width, out, i = 19999, open(sys.argv[2], "wb"), 0
+for piece in range(0, (len(text) // width) * width * 5, width):
+    at = piece % (len(text) - width)
+    line = bytearray(text[at:at + width])
+    if i % 10 == 0:
+        line[0:9] = b"Qx7start "
+    if i % 10 == 5:
+        line[-7:] = b" Qx7end"
+    if i % 10 == 3:
+        line[10100:10106] = b"Qx7mid"
+    out.write(bytes(line) + b"\n")
+    i += 1
+EOF
+}
+
+# many/: 100,000 small files in 10 × 100 directories (d0/e00 .. d9/e99), 100 files each,
+# named f<n>.c, .h or .txt in turn, each holding 1 to 8 lines of small.txt in turn.
+build_many() {
+    python3 - "$WORK/small.txt" "$WORK/many" <<'EOF'
+import os, sys
+lines = open(sys.argv[1], "rb").read().split(b"\n")[:200000]
+at = 0
+for n in range(100000):
+    folder = os.path.join(sys.argv[2], "d%d" % (n // 10000), "e%02d" % (n // 100 % 100))
+    if n % 100 == 0:
+        os.makedirs(folder, exist_ok=True)
+    count = 1 + n % 8
+    with open(os.path.join(folder, "f%d.%s" % (n, ("c", "h", "txt")[n % 3])), "wb") as f:
+        f.write(b"\n".join(lines[at:at + count]) + b"\n")
+    at = (at + count) % (len(lines) - 8)
+EOF
+}
+
 build_corpus() {
     mkdir -p "$WORK"
     if [ ! -s "$WORK/big.txt" ]; then
@@ -58,11 +114,20 @@ build_corpus() {
             head -c "$((CORPUS_MB * 1024 * 1024))" > "$WORK/big.txt"
         rm -f "$WORK/once.txt"
     fi
-    if [ ! -d "$WORK/tree" ]; then
-        cp -rL /usr/include "$WORK/tree" 2>/dev/null || true
-    fi
+    head_of_big "$WORK/mid.txt" $((CORPUS_MB / 4))
+    head_of_big "$WORK/small.txt" $((CORPUS_MB / 20))
+    [ -s "$WORK/long.txt" ] || build_long
+    [ -d "$WORK/many" ] || build_many
+    [ -d "$WORK/tree" ] || cp -rL /usr/include "$WORK/tree" 2>/dev/null || true
+    [ -s "$WORK/tiny.txt" ] || echo "static const int answer = 42;" > "$WORK/tiny.txt"
     if [ ! -s "$WORK/aaa.txt" ]; then
         awk 'BEGIN { for (i = 0; i < 2000; i++) print "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" }' > "$WORK/aaa.txt"
+    fi
+    # Words for the alternations: the words of 5 letters or more of small.txt by falling
+    # frequency, from the 300th on (the commonest would match nearly every line).
+    if [ ! -s "$WORK/words.txt" ]; then
+        grep -o -E '[A-Za-z]{5,}' "$WORK/small.txt" | sort | uniq -c | sort -k1,1nr -k2,2 |
+            awk 'NR > 300 { print $2 }' | head -200 > "$WORK/words.txt"
     fi
 }
 
@@ -73,100 +138,188 @@ pick_identifier() {
     fi
 }
 
-# The count of one tool's output: the sum of the counts that start its lines (trawlex -c
-# writes "count name" per file, grep -c and rg -c one number), or, when PEER_LINES is set
-# for grep and rg, the number of lines they print (one per match with -o), or, when
-# ALL_LINES is set, the number of lines each of the three prints.
-sum_counts() { awk '{ s += $1 } END { print s + 0 }'; }
-count_lines() { wc -l | awk '{ print $1 }'; }
-PEER_LINES=
-ALL_LINES=
-MEMORY_BAR_KIB=16384
+# The first $1 words joined by '|'.
+words() { head -n "$1" "$WORK/words.txt" | paste -s -d '|' -; }
 
+# How a tool's output is counted: the sum of the numbers that start its lines (count
+# lines: trawlex -c writes "count name" per file, grep -c -h and rg -c one number); the
+# number of lines it prints; or the lines that are not sub-expression lines (trawlex -S
+# follows each line with lines "<tab>\<n>=...").
+count_sum() { awk '{ s += $1 } END { print s + 0 }'; }
+count_lines() { wc -l | awk '{ print $1 }'; }
+count_records() { grep -c -v -E "^	\\\\[0-9]=" || true; }
+
+MEMORY_BAR_KIB=16384
 FAILED=0
 RESULTS="$WORK/results.txt"
 
-# workload NAME BAR TRAWLEX_ARGS -- GREP_ARGS -- RG_ARGS -- FILE_OR_DIR
-workload() {
-    name=$1; bar=$2; shift 2
+# row NAME BAR COUNTERS FLAGS TARGET TRAWLEX_ARGS -- GREP_ARGS -- RG_ARGS
+#   COUNTERS  how trawlex's, grep's and rg's outputs are counted: three of sum, lines,
+#             records, joined by '/'
+#   FLAGS     '-', or a comma-separated list of: all (time rg at its default threads too),
+#             nc (trawlex/rg -j1 is not comparable: see bench/README.md)
+# In MODE=check the counts are compared; in MODE=time the row is timed.
+row() {
+    name=$1; bar=$2; counters=$3; flags=$4; target=$5; shift 5
+    printf %s "$name" | grep -q -E "$ROWS" || return 0
     t_args=""; g_args=""; r_args=""; part=t
     for a in "$@"; do
         if [ "$a" = "--" ]; then
-            case $part in t) part=g ;; g) part=r ;; r) part=f ;; esac
+            case $part in t) part=g ;; g) part=r ;; esac
             continue
         fi
         q=$(printf "'%s'" "$(printf %s "$a" | sed "s/'/'\\\\''/g")")
         case $part in
-            t) t_args="$t_args $q" ;; g) g_args="$g_args $q" ;;
-            r) r_args="$r_args $q" ;; f) target=$q ;;
+            t) t_args="$t_args $q" ;; g) g_args="$g_args $q" ;; r) r_args="$r_args $q" ;;
         esac
     done
     t_cmd="$TRAWLEX$t_args $target"
     g_cmd="grep -a$g_args $target"
     r_cmd="rg -j1 -a --hidden --no-ignore$r_args $target"
-    counter=sum_counts
-    [ -n "$ALL_LINES" ] && counter=count_lines
-    t_count=$(eval "$t_cmd" | $counter)
-    [ -n "$PEER_LINES" ] && counter=count_lines
-    g_count=$(eval "$g_cmd" | $counter)
-    r_count=$(eval "$r_cmd" | $counter)
-    if [ "$t_count" != "$g_count" ] || [ "$t_count" != "$r_count" ]; then
-        echo "$name: counts differ: trawlex $t_count, grep $g_count, rg $r_count" >&2
-        FAILED=1
-        return
+    ra_cmd=""
+    case ",$flags," in *,all,*) ra_cmd="rg -a --hidden --no-ignore$r_args $target" ;; esac
+    if [ "$MODE" = check ]; then
+        t_count=$(eval "$t_cmd" | "count_${counters%%/*}")
+        g_count=$(eval "$g_cmd" | "count_$(echo "$counters" | cut -d/ -f2)")
+        r_count=$(eval "$r_cmd" | "count_${counters##*/}")
+        if [ "$t_count" != "$g_count" ] || [ "$t_count" != "$r_count" ]; then
+            echo "$name: counts differ: trawlex $t_count, grep $g_count, rg $r_count" >&2
+            FAILED=1
+        fi
+        echo "$t_count" > "$WORK/$name.count"
+        return 0
     fi
-    # RUNS rounds of one run of each tool (one warm-up each before the first), so that a
-    # change in the machine's load between runs falls on the three tools alike.
+    # RUNS rounds of one run of each tool, so that a change in the machine's load between
+    # runs falls on all tools alike.
     round=1
     while [ "$round" -le "$RUNS" ]; do
         warm=0
         [ "$round" -eq 1 ] && warm=1
-        hyperfine -N -i --output=pipe -w "$warm" -r 1 --export-json "$WORK/$name.$round.json" \
-            "$t_cmd" "$g_cmd" "$r_cmd" >/dev/null 2>&1
+        if [ -n "$ra_cmd" ]; then
+            hyperfine -N -i --output=pipe -w "$warm" -r 1 --export-json "$WORK/$name.$round.json" \
+                "$t_cmd" "$g_cmd" "$r_cmd" "$ra_cmd" >/dev/null 2>&1
+        else
+            hyperfine -N -i --output=pipe -w "$warm" -r 1 --export-json "$WORK/$name.$round.json" \
+                "$t_cmd" "$g_cmd" "$r_cmd" >/dev/null 2>&1
+        fi
         round=$((round + 1))
     done
     kib=$(eval "/usr/bin/time -f %M -o '$WORK/$name.kib' $t_cmd" >/dev/null; cat "$WORK/$name.kib")
     [ "$kib" -le "$MEMORY_BAR_KIB" ] || FAILED=1
-    python3 - "$WORK/$name" "$name" "$bar" "$t_count" "$kib" "$MEMORY_BAR_KIB" "$RUNS" >> "$RESULTS" <<'EOF'
+    python3 - "$WORK/$name" "$name" "$bar" "$(cat "$WORK/$name.count")" "$kib" \
+        "$MEMORY_BAR_KIB" "$RUNS" "$flags" >> "$RESULTS" <<'EOF'
 import json, statistics, sys
-times = [[], [], []]
-for round in range(1, int(sys.argv[7]) + 1):
-    for k, result in enumerate(json.load(open(f"{sys.argv[1]}.{round}.json"))["results"]):
+prefix, name, bar, count, kib, kib_bar, runs, flags = sys.argv[1:]
+times = None
+for round in range(1, int(runs) + 1):
+    results = json.load(open(f"{prefix}.{round}.json"))["results"]
+    times = times or [[] for _ in results]
+    for k, result in enumerate(results):
         times[k] += result["times"]
-t, g, r = (statistics.median(x) for x in times)
-ratio = t / g
-kib, kib_bar = int(sys.argv[5]), int(sys.argv[6])
-ok = "ok" if ratio <= float(sys.argv[3]) and kib <= kib_bar else "OVER"
-print(f"{sys.argv[2]:<14} {t*1000:9.1f} {g*1000:9.1f} {r*1000:9.1f} {ratio:7.2f} {float(sys.argv[3]):5.2f} {kib:8d} {ok:>4}  ({sys.argv[4]} counted)")
+medians = [statistics.median(x) for x in times]
+t, g, r1 = medians[:3]
+ra = medians[3] if len(medians) > 3 else None
+ok = "ok" if t / g <= float(bar) and int(kib) <= int(kib_bar) else "OVER"
+nc = "*" if "nc" in flags.split(",") else " "
+ra_ms = f"{ra*1000:9.1f}" if ra else f"{'-':>9}"
+ra_ratio = f"{t/ra:6.2f}" if ra else f"{'-':>6}"
+print(f"{name:<16} {t*1000:9.1f} {g*1000:9.1f} {r1*1000:9.1f} {ra_ms} {t/g:6.2f} {float(bar):5.2f}"
+      f" {t/r1:6.2f}{nc} {ra_ratio} {int(kib):7d} {ok:>4}  {count}")
 EOF
+}
+
+# The table. BIG: the whole corpus; MID, SMALL: its first quarter and twentieth.
+table() {
+    # Literals, line output, -v on the whole corpus.
+    row literal 1.00 sum/sum/sum all "$BIG" -c -m -F "$ID" -- -c -F "$ID" -- -c -F "$ID"
+    row literal-i 1.00 sum/sum/sum all "$BIG" -c -m -F -i "$ID" -- -c -i -F "$ID" -- -c -i -F "$ID"
+    row lines-const 1.00 lines/lines/lines all "$BIG" -l -F -A const -- -n const -- -n const
+    row lines-e 1.00 lines/lines/lines all "$MID" -l -F -A e -- -n e -- -n e
+    row not-the 1.00 sum/sum/sum all "$BIG" -v -c -F the -- -v -c -F the -- -v -c -F the
+    row not-digit 1.00 sum/sum/sum - "$BIG" -v -c -F '[0-9]' -- -v -c -E '[0-9]' -- -v -c '[0-9]'
+    # Every match counted (trawlex -c without -m; grep prints each match with -o).
+    row every-e 1.00 sum/lines/sum - "$MID" -c -F e -- -o e -- --count-matches e
+    row every-digits 1.00 sum/lines/sum - "$MID" -c -F '[0-9]+' -- -o -E '[0-9]+' -- --count-matches '[0-9]+'
+    row every-word 1.00 sum/lines/sum - "$SMALL" -c -F '\w+' -- -o -E '\w+' -- --count-matches '(?-u)\w+'
+    # Classes: with a required literal, and without.
+    row max-suffix 1.00 sum/sum/sum - "$BIG" -c -m -F '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- \
+        -c -E '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- -c '(?-u)[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]'
+    row snake-case 1.00 sum/sum/sum - "$BIG" -c -m -F '[a-z]+_[a-z]+' -- -c -E '[a-z]+_[a-z]+' -- -c '(?-u)[a-z]+_[a-z]+'
+    row camel-case 1.00 sum/sum/sum all "$BIG" -c -m -F '[A-Z][a-z]+[A-Z][a-z]+' -- \
+        -c -E '[A-Z][a-z]+[A-Z][a-z]+' -- -c '(?-u)[A-Z][a-z]+[A-Z][a-z]+'
+    row five-digits 1.00 sum/sum/sum - "$BIG" -c -m -F '[0-9][0-9][0-9][0-9][0-9]' -- \
+        -c -E '[0-9][0-9][0-9][0-9][0-9]' -- -c '[0-9][0-9][0-9][0-9][0-9]'
+    # Word anchors (rg has \b where trawlex and grep have \< and \>).
+    row word-ing 1.00 sum/sum/sum - "$BIG" -c -m -F '\<[a-z]+ing\>' -- -c -E '\<[a-z]+ing\>' -- -c '(?-u)\b[a-z]+ing\b'
+    row word-class 1.00 sum/sum/sum - "$BIG" -c -m -F '\<[A-Z]\w+[0-9]\>' -- \
+        -c -E '\<[A-Z]\w+[0-9]\>' -- -c '(?-u)\b[A-Z]\w+[0-9]\b'
+    # Start and end anchors on short lines.
+    row start-define 1.00 sum/sum/sum - "$BIG" -c -m -F '^#define' -- -c -E '^#define' -- -c '^#define'
+    row end-semicolon 1.00 sum/sum/sum - "$BIG" -c -m -F ';$' -- -c -E ';$' -- -c ';$'
+    row whole-line 1.00 sum/sum/sum - "$BIG" -c -m -F '^[a-z]+$' -- -c -E '^[a-z]+$' -- -c '^[a-z]+$'
+    # Lines of 20,000 bytes (trawlex: 40 pieces each; the markers make the counts agree).
+    row long-start 1.00 sum/sum/sum - "$LONG" -c -m -F '^Qx7start' -- -c -E '^Qx7start' -- -c '^Qx7start'
+    row long-end 1.00 sum/sum/sum - "$LONG" -c -m -F 'Qx7end$' -- -c -E 'Qx7end$' -- -c 'Qx7end$'
+    row long-mid 1.00 sum/sum/sum - "$LONG" -c -m -F 'Qx7mid' -- -c -F 'Qx7mid' -- -c -F 'Qx7mid'
+    row long-every-e 1.00 sum/lines/sum - "$LONG" -c -F e -- -o e -- --count-matches e
+    # Alternations of 2 to 82 words (82 is what the automaton holds), with and without -i.
+    for n in 2 6 16 20 40 80 82; do
+        alt=$(words $n)
+        row "alt-$n" 1.00 sum/sum/sum - "$MID" -c -m -F "$alt" -- -c -E "$alt" -- -c "$alt"
+        row "alt-$n-i" 1.00 sum/sum/sum - "$MID" -c -m -F -i "$alt" -- -c -i -E "$alt" -- -c -i "$alt"
+    done
+    # Back-references (rg with PCRE2, another engine).
+    row backref-word 1.00 sum/sum/sum nc "$SMALL" -c -m -F '(\w+) \1' -- -c -E '(\w+) \1' -- -P -c '(\w+) \1'
+    row backref-triple 1.00 sum/sum/sum nc "$SMALL" -c -m -F '([a-z])\1\1' -- -c -E '([a-z])\1\1' -- -P -c '([a-z])\1\1'
+    # Records: trawlex prints each matching line and its sub-expressions, grep and rg
+    # only count the lines (they have no records); records-base is trawlex's count.
+    row records 1.00 records/sum/sum nc "$SMALL" -S -F -A '([a-z]+)_([a-z]+)' -- \
+        -c -E '([a-z]+)_([a-z]+)' -- -c '(?-u)([a-z]+)_([a-z]+)'
+    row records-base 1.00 sum/sum/sum - "$SMALL" -c -m -F '([a-z]+)_([a-z]+)' -- \
+        -c -E '([a-z]+)_([a-z]+)' -- -c '(?-u)([a-z]+)_([a-z]+)'
+    # Colour: every match highlighted.
+    row colour-const 1.00 lines/lines/lines - "$MID" -a -F const -- --color=always const -- --color=always const
+    row colour-e 1.00 lines/lines/lines - "$SMALL" -a -F -l e -- --color=always -n e -- --color=always -n e
+    # Trees: the copy of /usr/include, and 100,000 small files; globs and excludes.
+    row tree-uint 1.00 sum/lines/sum all "$TREE" -r -c -F -N '*.h' 'uint(8|16|32|64)_t' -- \
+        -r -o -E --include='*.h' 'uint(8|16|32|64)_t' -- --count-matches --no-filename -g '*.h' 'uint(8|16|32|64)_t'
+    row tree-struct 1.00 sum/sum/sum all "$TREE" -r -c -m -F struct -- -r -h -c struct -- -c --no-filename struct
+    row tree-glob 1.00 sum/sum/sum all "$TREE" -r -c -m -F -N '*_*.h' struct -- \
+        -r -h -c --include='*_*.h' struct -- -c --no-filename -g '*_*.h' struct
+    row tree-exclude 1.00 sum/sum/sum all "$TREE" -r -c -m -F -X '*.h' -Y linux struct -- \
+        -r -h -c --exclude='*.h' --exclude-dir=linux struct -- -c --no-filename -g '!*.h' -g '!linux/' struct
+    row many-files 1.00 sum/sum/sum all "$MANY" -r -c -m -F the -- -r -h -c the -- -c --no-filename the
+    row many-glob 1.00 sum/sum/sum all "$MANY" -r -c -m -F -N '*.c' the -- -r -h -c --include='*.c' the -- \
+        -c --no-filename -g '*.c' the
+    row many-exclude 1.00 sum/sum/sum all "$MANY" -r -c -m -F -X '*.txt' -Y 'e1?' the -- \
+        -r -h -c --exclude='*.txt' --exclude-dir='e1?' the -- -c --no-filename -g '!*.txt' -g '!e1?/' the
+    # A one-line file: start-up, and the compile of the largest alternation.
+    row tiny 1.00 sum/sum/sum - "$WORK/tiny.txt" -c -m -F const -- -c const -- -c const
+    alt=$(words 82)
+    row tiny-alt-82-i 1.00 sum/sum/sum - "$WORK/tiny.txt" -c -m -F -i "$alt" -- -c -i -E "$alt" -- -c -i "$alt"
+    # Patterns that are exponential for a backtracking engine.
+    row nested-star 2.00 sum/sum/sum - "$WORK/aaa.txt" -c -m -F '(a*)*b' -- -c -E '(a*)*b' -- -c '(a*)*b'
+    row alt-plus 2.00 sum/sum/sum - "$WORK/aaa.txt" -c -m -F '(a|aa)+$' -- -c -E '(a|aa)+$' -- -c '(a|aa)+$'
 }
 
 install_missing
 build_corpus
-: > "$RESULTS"
 BIG="$WORK/big.txt"
+MID="$WORK/mid.txt"
+SMALL="$WORK/small.txt"
+LONG="$WORK/long.txt"
+TREE="$WORK/tree"
+MANY="$WORK/many"
 ID=$(pick_identifier TargetTransformInfo)
-SIX="$ID|ScalarEvolution|DominatorTree|LoopInfo|MachineFunction|TargetLowering"
 
-workload literal 1.00 -c -m -F "$ID" -- -c -F "$ID" -- -c -F "$ID" -- "$BIG"
-workload literal-i 1.00 -c -m -F -i "$ID" -- -c -i -F "$ID" -- -c -i -F "$ID" -- "$BIG"
-workload six-words 1.00 -c -m -F "$SIX" -- -c -E "$SIX" -- -c "$SIX" -- "$BIG"
-workload max-suffix 1.00 -c -m -F '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- \
-    -c -E '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- -c '(?-u)[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- "$BIG"
-workload snake-case 1.00 -c -m -F '[a-z]+_[a-z]+' -- -c -E '[a-z]+_[a-z]+' -- -c '(?-u)[a-z]+_[a-z]+' -- "$BIG"
-workload not-the 1.00 -v -c -F the -- -v -c -F the -- -v -c -F the -- "$BIG"
-# Output-heavy: every matching line printed with its number, without colour.
-ALL_LINES=1
-workload lines-const 1.00 -l -F -A const -- -n const -- -n const -- "$BIG"
-ALL_LINES=""
-# trawlex counts every match here (no -m), so grep and rg count matches too (-o).
-PEER_LINES=1
-workload tree-uint 1.00 -r -c -F -N '*.h' 'uint(8|16|32|64)_t' -- \
-    -r -o -E --include='*.h' 'uint(8|16|32|64)_t' -- -o -g '*.h' 'uint(8|16|32|64)_t' -- "$WORK/tree"
-PEER_LINES=""
-workload nested-star 2.00 -c -m -F '(a*)*b' -- -c -E '(a*)*b' -- -c '(a*)*b' -- "$WORK/aaa.txt"
-workload alt-plus 2.00 -c -m -F '(a|aa)+$' -- -c -E '(a|aa)+$' -- -c '(a|aa)+$' -- "$WORK/aaa.txt"
-
-echo "workload       trawlex_ms   grep_ms     rg_ms   ratio   bar  max_KiB"
+MODE=check
+table
+[ "$FAILED" -eq 0 ] || exit 1
+[ "$RUNS" -gt 0 ] || exit 0
+MODE=time
+: > "$RESULTS"
+table
+echo "row               trawlex      grep     rg-j1        rg t/grep   bar  t/rg1   t/rg peakKiB   ok  count"
 cat "$RESULTS"
+echo "(times in ms, medians of $RUNS rounds; * = trawlex/rg -j1 not comparable)"
 exit $FAILED

@@ -4,7 +4,9 @@
 // invert_cclass and the "C"-locale class tests my_isalnum .. my_isxdigit.
 // Invariants: byte 0 is never in a compiled set; bit (0x80 >> (v & 7)) of byte v / 8
 // stands for value v; under ERE_NOCASE every member is added in its lower-case form,
-// ranges running over the values as written; negation comes after folding.
+// ranges running over the values as written; negation comes after folding. A range
+// end that is no single byte adds nothing to the range; "[." "[=" and a bad "[:" fail
+// only where they are no range end.
 // Tested by ere_cclass_test.cpp.
 #include <cstring>
 
@@ -50,13 +52,21 @@ void add_member(unsigned char *set, int v, int flags) {
 
 // The byte that a token stands for when it ends a range: a literal byte, or "^" and
 // "-" read as themselves; -1 when the token is no single character (a named class or
-// a "[." "[=" "[:" item, which then ends the range with nothing and is read as an
-// item of its own).
+// a "[." "[=" "[:" item), which ends the range with nothing beyond its start.
 int range_end_byte(int token) {
     if (token > 0) return token;
     if (token == CCLASS_CARET) return '^';
     if (token == CCLASS_DASH) return '-';
     return -1;
+}
+
+// Past a "[." "[=" or "[:" item that ends a range: through the first ".]", "=]" or
+// ":]" after its two opening bytes ("]" included, as in "[.].]"), or past the two
+// opening bytes alone when no such closer follows.
+const char *past_range_end_item(const char *p) {
+    for (const char *q = p + 2; *q != 0; q++)
+        if (q[0] == p[1] && q[1] == ']') return q + 2;
+    return p + 2;
 }
 
 }   // namespace
@@ -143,8 +153,11 @@ unsigned char *compile_cclass(const char *p, const char **end, int flags, int *e
                 break;
             }
             int last = range_end_byte(u);
-            if (last < 0) {   // read the item that ended the range next
-                previous = -1;
+            if (last < 0) {
+                previous = -1;   // so a "-" right after it has no start
+                // A named class is then read as an item of its own and adds its
+                // class; the items that fail on their own add nothing here.
+                if (!cclass_is_named(u)) p = past_range_end_item(p);
                 continue;
             }
             for (int v = previous; v <= last; v++)

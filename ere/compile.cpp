@@ -1,10 +1,11 @@
 // compile.cpp: the front door of the library: ere_compile runs parser, tree
-// analyses, automaton builder and epsilon removal; ere_discard frees a handle;
-// ere_min_len reads one.
-// Exported: ere_compile, ere_discard, ere_min_len (ere.h).
-// Invariants: a failed compile leaves nothing allocated and the code set; a handle
-// owns its tree and its epsilon-free automaton, whose string and class edges point
-// into the tree, so the tree is freed first and together with the automaton.
+// analyses, automaton builder and epsilon removal; ere_share makes another handle on the
+// same program; ere_discard frees a handle; ere_min_len reads one.
+// Exported: ere_compile, ere_share, ere_discard, ere_min_len (ere.h).
+// Invariants: a failed compile or share leaves nothing allocated and the code set; the
+// handle ere_compile made owns the program (its tree and its epsilon-free automaton,
+// whose string and class edges point into the tree, and the fast engine), which is read
+// only from then on; every handle, shared or not, owns its scratch (gates, cache).
 // Tested by ere_compile_test.cpp and ere_alloc_failure_test.cpp.
 #include "ere_internal.h"
 #include "fast.h"
@@ -25,20 +26,50 @@ int build_automaton(ERE *ere, int *error) {
         *error = ERE_ERR_TOO_COMPLEX;
         return 0;
     }
-    ere->fsm = create_fsm(error);
-    if (!ere->fsm) {
+    FSM *fsm = create_fsm(error);
+    if (!fsm) {
         ere_free(nfa);
         return 0;
     }
-    int done = remove_epsilons(start, finish, nfa, ere->fsm);
+    int done = remove_epsilons(start, finish, nfa, fsm);
     ere_free(nfa);
     if (!done) {
-        ere_free(ere->fsm);
+        ere_free(fsm);
         *error = ERE_ERR_TOO_COMPLEX;
         return 0;
     }
+    ere->fsm = fsm;
     ere->start = start;
     return 1;
+}
+
+// The handle's own matching state: the walk's gates, all null, and the fast engine's
+// cache. False, nothing allocated, when the heap refuses.
+bool create_scratch(ERE *ere) {
+    size_t slots = size_t(ere->fsm->n_edges) + 1;
+    ere->gates = static_cast<const char **>(ere_malloc(sizeof(const char *) * slots));
+    if (!ere->gates) return false;
+    for (size_t i = 0; i < slots; i++) ere->gates[i] = nullptr;
+    ere->cache = nullptr;
+    if (ere->fast) {
+        ere->cache = fast_cache_create(ere->fast);
+        if (!ere->cache) {
+            ere_free(ere->gates);
+            return false;
+        }
+    }
+    return true;
+}
+
+void discard_scratch(ERE *ere) {
+    fast_cache_discard(ere->cache);
+    ere_free(ere->gates);
+}
+
+void discard_program(ERE *ere) {
+    fast_discard(const_cast<FAST_ENGINE *>(ere->fast));
+    delete_match(ere->tree);
+    ere_free(const_cast<FSM *>(ere->fsm));
 }
 
 }   // namespace
@@ -63,11 +94,14 @@ ERE *ere_compile(const char *pattern, int flags, int *error) {
     if (*error == ERE_OK) {
         ere->min_len = int(shortest_match(ere->tree));
         ere->fast = nullptr;
+        ere->owns_program = true;
         if (build_automaton(ere, error)) {
             // The fast engine (fast.h); null for patterns only the walk can match.
             ere->fast = fast_build(ere, error);
-            if (*error == ERE_OK) return ere;
-            ere_free(ere->fsm);
+            if (*error == ERE_OK && create_scratch(ere)) return ere;
+            if (*error == ERE_OK) *error = ERE_ERR_NOMEM;
+            fast_discard(const_cast<FAST_ENGINE *>(ere->fast));
+            ere_free(const_cast<FSM *>(ere->fsm));
         }
     }
     delete_match(ere->tree);
@@ -75,11 +109,23 @@ ERE *ere_compile(const char *pattern, int flags, int *error) {
     return nullptr;
 }
 
+ERE *ere_share(const ERE *ere, int *error) {
+    *error = ERE_OK;
+    auto *share = static_cast<ERE *>(ere_malloc(sizeof(ERE)));
+    if (share) {
+        *share = *ere;
+        share->owns_program = false;
+        if (create_scratch(share)) return share;
+        ere_free(share);
+    }
+    *error = ERE_ERR_NOMEM;
+    return nullptr;
+}
+
 void ere_discard(ERE *ere) {
     if (!ere) return;
-    fast_discard(ere->fast);
-    delete_match(ere->tree);
-    ere_free(ere->fsm);
+    discard_scratch(ere);
+    if (ere->owns_program) discard_program(ere);
     ere_free(ere);
 }
 

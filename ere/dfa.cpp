@@ -1,27 +1,29 @@
 // dfa.cpp: the lazy DFA of the fast engine, with its fallback, the set simulation.
-// Exported to the library: fast_dfa_init, fast_dfa_free, fast_scan_forward,
+// Exported to the library: fast_dfa_plan, fast_dfa_init, fast_dfa_free, fast_scan_forward,
 // fast_scan_from_literal, fast_scan_backward, and the test-only ere_testing_dfa_cache
 // (fast.h).
 //
-// A DFA state is (graph and mode, context, node set before the zero-width closure). Its
+// A DFA state is (scan kind, context, node set before the zero-width closure). Its
 // transition on a byte class computes the closure at the position between the byte
 // already read and the byte being read, notes whether an accepting node is in it (a
 // match ends at that position), and steps over the byte. Reachability over zero-width
 // edges is what the walk's gates allow: a gate only stops a path from taking the same
 // edge twice at one position, which a shortest path never does.
-// Invariants: the cache is allocated by fast_dfa_init and never grows; when it is full
+// Invariants: the engine is only read; a scan writes only the cache it is given. The cache
+// is allocated by fast_dfa_init and never grows; when it is full
 // it is emptied, and a scan that fills it twice goes on as a set simulation, so every
 // scan takes time linear in the text. Transitions of the last column stand for the
 // virtual byte before text[0] and are used by backward scans only.
 // Tested by ere_fast_test.cpp and ere_diff_test.cpp (also at the minimum cache size).
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "fast.h"
 
 namespace {
 
-int testing_max_states = 0;   // 0: the default capacity
+std::atomic<int> testing_max_states{0};   // 0: the default capacity; written only by tests
 constexpr int DFA_DEFAULT_STATES = 4096;
 constexpr int DFA_CACHE_BYTES = 2 << 20;   // transition tables of one pattern
 constexpr int DFA_POOL_NODES = 1 << 16;
@@ -31,39 +33,39 @@ bool is_reverse(int g) { return g == FAST_REV || g == FAST_REV_STOP; }
 
 // One transition of the set `in` (n_in nodes) on class c: returns whether a match ends
 // at the position before c; the set after c goes to `out` (*n_out nodes, unsorted).
-bool compute_step(FAST_ENGINE *fast, int g, bool unanchored, int ctx, const int *in, int n_in,
-                  int c, int *out, int *n_out) {
+bool compute_step(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored, int ctx,
+                  const int *in, int n_in, int c, int *out, int *n_out) {
     const FAST_GRAPH &graph = fast->graphs[g];
     int before = ctx, after = fast_context_of_class(fast, c);
     if (is_reverse(g)) std::swap(before, after);
-    unsigned gen = fast_next_generation(fast);
-    int *closure = fast->set_c, n_closure = 0, top = 0;
+    unsigned gen = fast_next_generation(fast, cache);
+    int *closure = cache->closure, n_closure = 0, top = 0;
     auto reach = [&](int node) {
-        if (fast->mark[node] == gen) return;
-        fast->mark[node] = gen;
+        if (cache->mark[node] == gen) return;
+        cache->mark[node] = gen;
         closure[n_closure++] = node;
-        fast->stack[top++] = node;
+        cache->stack[top++] = node;
     };
     for (int i = 0; i < n_in; ++i) reach(in[i]);
     if (unanchored)
         for (int i = 0; i < graph.n_inject; ++i) reach(graph.inject[i]);
     bool accepted = false;
     while (top > 0) {
-        int node = fast->stack[--top];
+        int node = cache->stack[--top];
         accepted = accepted || graph.accept[node];
         for (int k = graph.zero_begin[node]; k < graph.zero_begin[node + 1]; ++k)
-            if (fast_zero_holds(graph.zeros[k].kind, before, after)) reach(graph.zeros[k].to);
+            if (edge_zero_width_holds(graph.zeros[k].kind, before, after)) reach(graph.zeros[k].to);
     }
     *n_out = 0;
     // The NUL byte and the virtual byte before the text are in no class set.
     if (c >= fast->n_classes || fast->class_nul[c]) return accepted;
-    gen = fast_next_generation(fast);
+    gen = fast_next_generation(fast, cache);
     for (int i = 0; i < n_closure; ++i) {
         int node = closure[i];
         for (int k = graph.step_begin[node]; k < graph.step_begin[node + 1]; ++k) {
             const FAST_STEP &step = graph.steps[k];
-            if (fast->mark[step.to] != gen && fast_set_has(fast->sets[step.set], c)) {
-                fast->mark[step.to] = gen;
+            if (cache->mark[step.to] != gen && fast_set_has(fast->sets[step.set], c)) {
+                cache->mark[step.to] = gen;
                 out[(*n_out)++] = step.to;
             }
         }
@@ -71,8 +73,8 @@ bool compute_step(FAST_ENGINE *fast, int g, bool unanchored, int ctx, const int 
     return accepted;
 }
 
-unsigned hash_state(int mode, int ctx, const int *set, int n) {
-    unsigned h = 2166136261u ^ static_cast<unsigned>(mode * 3 + ctx);
+unsigned hash_state(int kind, int ctx, const int *set, int n) {
+    unsigned h = 2166136261u ^ static_cast<unsigned>(kind * TEXT_N_CONTEXTS + ctx);
     for (int i = 0; i < n; ++i) h = (h ^ static_cast<unsigned>(set[i])) * 16777619u;
     return h;
 }
@@ -85,19 +87,20 @@ void flush_cache(FAST_DFA &dfa) {
     for (int i = 0; i < dfa.hash_size; ++i) dfa.hash_head[i] = -1;
 }
 
-// The state for (mode, ctx, sorted set), made when new; -1 when the cache is full.
+// The state for (scan kind, ctx, sorted set), made when new; -1 when the cache is full.
 // jumps: the pattern has required literals, so unanchored forward scans may jump.
-int intern_state(FAST_DFA &dfa, int mode, int ctx, const int *set, int n, bool jumps) {
-    unsigned bucket = hash_state(mode, ctx, set, n) & (dfa.hash_size - 1);
+int intern_state(FAST_DFA &dfa, int kind, int ctx, const int *set, int n, bool jumps) {
+    unsigned bucket = hash_state(kind, ctx, set, n) & (dfa.hash_size - 1);
     for (int s = dfa.hash_head[bucket]; s >= 0; s = dfa.hash_next[s])
-        if (dfa.mode[s] == mode && dfa.ctx[s] == ctx && dfa.set_len[s] == n &&
+        if (dfa.scan_kind[s] == kind && dfa.ctx[s] == ctx && dfa.set_len[s] == n &&
             std::memcmp(dfa.pool + dfa.set_begin[s], set, sizeof(int) * n) == 0)
             return s;
     if (dfa.n_states == dfa.max_states || dfa.pool_used + n > dfa.pool_max) return -1;
     int s = dfa.n_states++;
-    dfa.mode[s] = static_cast<unsigned char>(mode);
+    dfa.scan_kind[s] = static_cast<unsigned char>(kind);
     dfa.ctx[s] = static_cast<unsigned char>(ctx);
-    dfa.dead[s] = n == 0 && ((mode & 1) == 0 || (jumps && !is_reverse(mode >> 1)));
+    dfa.dead[s] = n == 0 && (!fast_scan_kind_unanchored(kind) ||
+                             (jumps && !is_reverse(fast_scan_kind_graph(kind))));
     dfa.set_begin[s] = dfa.pool_used;
     dfa.set_len[s] = n;
     std::memcpy(dfa.pool + dfa.pool_used, set, sizeof(int) * n);
@@ -111,13 +114,14 @@ int intern_state(FAST_DFA &dfa, int mode, int ctx, const int *set, int n, bool j
 
 // A running scan: in the cache (state >= 0) or, once the cache gave out, a set of its own.
 struct SCAN {
-    FAST_ENGINE *fast;
+    const FAST_ENGINE *fast;
+    FAST_CACHE *cache;
     int g;
     bool unanchored;
-    int mode;
+    int kind;    // fast_scan_kind(g, unanchored)
     int state;   // DFA state, or -1 while simulating
     int ctx;     // simulation: context of the byte already read
-    int *set;    // simulation: current set (set_a or set_b)
+    int *set;    // simulation: current set (one of the cache's node_sets)
     int n;
     int flushes;
 };
@@ -125,14 +129,14 @@ struct SCAN {
 // Enters the set `set` (n nodes, sorted or not) with context ctx into the scan: as a
 // cached state if the cache can take it, otherwise as the simulation's set.
 void scan_enter(SCAN &scan, int ctx, int *set, int n) {
-    FAST_DFA &dfa = scan.fast->dfa;
+    FAST_DFA &dfa = scan.cache->dfa;
     if (scan.flushes <= DFA_FLUSHES_PER_SCAN) {
         std::sort(set, set + n);
         bool jumps = scan.fast->n_literals > 0;
-        int s = intern_state(dfa, scan.mode, ctx, set, n, jumps);
+        int s = intern_state(dfa, scan.kind, ctx, set, n, jumps);
         if (s < 0 && scan.flushes++ < DFA_FLUSHES_PER_SCAN) {
             flush_cache(dfa);
-            s = intern_state(dfa, scan.mode, ctx, set, n, jumps);
+            s = intern_state(dfa, scan.kind, ctx, set, n, jumps);
         }
         if (s >= 0) {
             scan.state = s;
@@ -140,7 +144,8 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
         }
         scan.flushes = DFA_FLUSHES_PER_SCAN + 1;
     }
-    int *own = set == scan.fast->set_a ? scan.fast->set_a : scan.fast->set_b;
+    int *own =
+        set == scan.cache->node_sets[0] ? scan.cache->node_sets[0] : scan.cache->node_sets[1];
     if (own != set) std::memcpy(own, set, sizeof(int) * n);
     scan.state = -1;
     scan.ctx = ctx;
@@ -148,36 +153,38 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     scan.n = n;
 }
 
-// The first state of a scan whose mode and context have none remembered.
+// The first state of a scan whose kind and context have none remembered.
 void scan_first_state(SCAN &scan, int ctx) {
-    FAST_ENGINE *fast = scan.fast;
-    const FAST_GRAPH &graph = fast->graphs[scan.g];
+    FAST_CACHE *cache = scan.cache;
+    const FAST_GRAPH &graph = scan.fast->graphs[scan.g];
     int n = 0;
     if (!scan.unanchored)
-        for (int i = 0; i < graph.n_inject; ++i) fast->set_a[n++] = graph.inject[i];
-    scan_enter(scan, ctx, fast->set_a, n);
-    if (scan.state >= 0 && scan.flushes == 0) fast->dfa.initial[scan.mode][ctx] = scan.state;
+        for (int i = 0; i < graph.n_inject; ++i) cache->node_sets[0][n++] = graph.inject[i];
+    scan_enter(scan, ctx, cache->node_sets[0], n);
+    if (scan.state >= 0 && scan.flushes == 0) cache->dfa.initial[scan.kind][ctx] = scan.state;
 }
 
-// A scan starts from the state remembered for its mode and context, when the cache has
+// A scan starts from the state remembered for its kind and context, when the cache has
 // kept it, so that a short text costs no lookup. flushes: those the scan already made
 // (a forward scan that jumps starts again).
-inline void scan_begin(SCAN &scan, FAST_ENGINE *fast, int g, bool unanchored, int ctx,
-                       int flushes) {
+inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, int g,
+                       bool unanchored, int ctx, int flushes) {
     scan.fast = fast;
+    scan.cache = cache;
     scan.g = g;
     scan.unanchored = unanchored;
-    scan.mode = g * 2 + (unanchored ? 1 : 0);
+    scan.kind = fast_scan_kind(g, unanchored);
     scan.flushes = flushes;
-    scan.state = fast->dfa.initial[scan.mode][ctx];
+    scan.state = cache->dfa.initial[scan.kind][ctx];
     if (scan.state < 0) scan_first_state(scan, ctx);
 }
 
 // One transition on class c; returns whether a match ends before c and whether anything
 // can still match after it (through *alive).
 bool scan_step(SCAN &scan, int c, bool *alive) {
-    FAST_ENGINE *fast = scan.fast;
-    FAST_DFA &dfa = fast->dfa;
+    const FAST_ENGINE *fast = scan.fast;
+    FAST_CACHE *cache = scan.cache;
+    FAST_DFA &dfa = cache->dfa;
     int next_ctx = fast_context_of_class(fast, c);
     if (scan.state >= 0) {
         int32_t slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
@@ -188,11 +195,11 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         }
         int n_out = 0;
         int s = scan.state;
-        bool accepted =
-            compute_step(fast, scan.g, scan.unanchored, dfa.ctx[s], dfa.pool + dfa.set_begin[s],
-                         dfa.set_len[s], c, fast->set_b, &n_out);
+        bool accepted = compute_step(fast, cache, scan.g, scan.unanchored, dfa.ctx[s],
+                                     dfa.pool + dfa.set_begin[s], dfa.set_len[s], c,
+                                     cache->node_sets[1], &n_out);
         int flushes = scan.flushes;
-        scan_enter(scan, next_ctx, fast->set_b, n_out);
+        scan_enter(scan, next_ctx, cache->node_sets[1], n_out);
         // Record the transition only when its source survived (no flush happened).
         if (scan.state >= 0 && scan.flushes == flushes)
             dfa.trans[static_cast<long>(s) * dfa.stride + c] =
@@ -201,10 +208,10 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         *alive = scan.unanchored || (scan.state >= 0 ? !dfa.dead[scan.state] : n_out > 0);
         return accepted;
     }
-    int *out = scan.set == fast->set_a ? fast->set_b : fast->set_a;
+    int *out = scan.set == cache->node_sets[0] ? cache->node_sets[1] : cache->node_sets[0];
     int n_out = 0;
-    bool accepted =
-        compute_step(fast, scan.g, scan.unanchored, scan.ctx, scan.set, scan.n, c, out, &n_out);
+    bool accepted = compute_step(fast, cache, scan.g, scan.unanchored, scan.ctx, scan.set, scan.n,
+                                 c, out, &n_out);
     scan.set = out;
     scan.n = n_out;
     scan.ctx = next_ctx;
@@ -214,30 +221,36 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
 
 }   // namespace
 
-bool fast_dfa_init(FAST_ENGINE *fast, int max_states) {
-    FAST_DFA &dfa = fast->dfa;
-    dfa.stride = fast->n_classes + 1;
-    if (max_states <= 0) max_states = testing_max_states;
+void fast_dfa_plan(FAST_ENGINE *fast) {
+    int stride = fast->n_classes + 1;
+    int max_states = testing_max_states.load(std::memory_order_relaxed);
     if (max_states <= 0)
-        max_states = std::min(DFA_DEFAULT_STATES, std::max(16, DFA_CACHE_BYTES / (dfa.stride * 4)));
-    dfa.max_states = max_states;
-    dfa.hash_size = 1;
-    while (dfa.hash_size < 2 * max_states) dfa.hash_size *= 2;
-    dfa.pool_max = DFA_POOL_NODES;
+        max_states = std::min(DFA_DEFAULT_STATES, std::max(16, DFA_CACHE_BYTES / (stride * 4)));
+    fast->dfa_states = max_states;
     const FAST_GRAPH &forward = fast->graphs[FAST_FWD];
     for (int b = 0; b < 256; ++b) {
         int c = fast->byte_class[b];
         bool stepped = false;
         for (int k = 0; k < forward.step_begin[fast->n_nodes] && !stepped; ++k)
             stepped = fast_set_has(fast->sets[forward.steps[k].set], c);
-        dfa.breaks[b] = !stepped || fast->class_nul[c];
+        fast->breaks[b] = !stepped || fast->class_nul[c];
     }
+}
+
+bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *cache) {
+    FAST_DFA &dfa = *cache;
+    dfa.stride = fast->n_classes + 1;
+    int max_states = fast->dfa_states;
+    dfa.max_states = max_states;
+    dfa.hash_size = 1;
+    while (dfa.hash_size < 2 * max_states) dfa.hash_size *= 2;
+    dfa.pool_max = DFA_POOL_NODES;
     size_t states = static_cast<size_t>(max_states);
     auto lay_out = [&](FAST_LAYOUT &layout) {
         dfa.trans = layout.take<int32_t>(states * dfa.stride);
         dfa.set_begin = layout.take<int>(states);
         dfa.set_len = layout.take<int>(states);
-        dfa.mode = layout.take<unsigned char>(states);
+        dfa.scan_kind = layout.take<unsigned char>(states);
         dfa.ctx = layout.take<unsigned char>(states);
         dfa.dead = layout.take<unsigned char>(states);
         dfa.pool = layout.take<int>(dfa.pool_max);
@@ -256,7 +269,7 @@ namespace {
 // The earliest start at or after p of a match that runs up to q: just after the last
 // break byte before q, or p.
 int resume_before(const FAST_ENGINE *fast, const unsigned char *text, int p, int q) {
-    while (q > p && !fast->dfa.breaks[text[q - 1]]) --q;
+    while (q > p && !fast->breaks[text[q - 1]]) --q;
     return q;
 }
 
@@ -284,6 +297,21 @@ int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int l
     return std::max(p, *resume);
 }
 
+// The step on class c that a scan's cached loop leaves to this: a known transition
+// (slot >= 0) at the scan's last position, or one the cache does not hold, which
+// scan_step computes. *row is the cached state's row (kept up to date here); returns
+// whether a match ends before c, and *alive whether anything can still match after it.
+bool step_outside_loop(SCAN &scan, int32_t slot, int c, long stride, long *row, bool *alive) {
+    if (slot >= 0) {
+        *alive = !(slot & FAST_TRANS_DEAD);
+        return slot & FAST_TRANS_ACCEPT;
+    }
+    if (scan.state >= 0) scan.state = static_cast<int>(*row / stride);
+    bool accepted = scan_step(scan, c, alive);
+    *row = scan.state * stride;
+    return accepted;
+}
+
 // The scans run from the cache while its transitions are known and take scan_step for
 // the others. In the cached loops an accepting position is noted without a branch where
 // the scan goes on anyway (a text full of matches would otherwise mispredict at every
@@ -291,8 +319,9 @@ int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int l
 // scan of a pattern with required literals starts, and goes on from each state with no
 // node in flight, at the place jump_target gives.
 // known_literal: where the first required literal at or after from starts, or -1.
-int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text, int from,
-                 int limit, bool want_last, int known_literal) {
+int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
+                 const unsigned char *text, int from, int limit, bool want_last,
+                 int known_literal) {
     bool jumps = unanchored && fast->n_literals > 0;
     int literal = -1, resume = -1;
     if (jumps && known_literal >= from) {
@@ -306,11 +335,11 @@ int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char 
     SCAN scan;
     const unsigned char *classes = fast->byte_class;
     auto context_before = [&](int p) {
-        return p == 0 ? FAST_CTX_EDGE : fast_context_of_class(fast, classes[text[p - 1]]);
+        return p == 0 ? TEXT_CTX_BOUND : fast_context_of_class(fast, classes[text[p - 1]]);
     };
-    scan_begin(scan, fast, g, unanchored, context_before(from), 0);
-    const int32_t *trans = fast->dfa.trans;
-    long stride = fast->dfa.stride;
+    scan_begin(scan, fast, cache, g, unanchored, context_before(from), 0);
+    const int32_t *trans = cache->dfa.trans;
+    long stride = cache->dfa.stride;
     int result = FAST_SCAN_NONE;
     // While in the cache the current state is row / stride; scan.state is brought up to
     // date only before scan_step (-1 there means the scan simulates sets instead).
@@ -331,22 +360,15 @@ int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char 
                                        : jump_target(fast, text, p + 1, limit, &literal, &resume);
                 if (next == FAST_SCAN_NONE) return result;
                 if (next > p + 1) {
-                    scan_begin(scan, fast, g, true, context_before(next), scan.flushes);
+                    scan_begin(scan, fast, cache, g, true, context_before(next), scan.flushes);
                     row = scan.state * stride;
                     p = next - 1;
                 }
             }
             continue;
         }
-        bool accepted, alive;
-        if (slot >= 0) {
-            accepted = slot & FAST_TRANS_ACCEPT;
-            alive = !(slot & FAST_TRANS_DEAD);
-        } else {
-            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
-            accepted = scan_step(scan, c, &alive);
-            row = scan.state * stride;
-        }
+        bool alive;
+        bool accepted = step_outside_loop(scan, slot, c, stride, &row, &alive);
         if (accepted) {
             result = p;
             if (!want_last) return result;
@@ -357,23 +379,24 @@ int scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char 
 
 }   // namespace
 
-int fast_scan_forward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
-                      int from, int limit, bool want_last) {
-    return scan_forward(fast, g, unanchored, text, from, limit, want_last, -1);
+int fast_scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
+                      const unsigned char *text, int from, int limit, bool want_last) {
+    return scan_forward(fast, cache, g, unanchored, text, from, limit, want_last, -1);
 }
 
-int fast_scan_from_literal(FAST_ENGINE *fast, const unsigned char *text, int limit, int literal) {
-    return scan_forward(fast, FAST_FWD, true, text, 0, limit, false, literal);
+int fast_scan_from_literal(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *text,
+                           int limit, int literal) {
+    return scan_forward(fast, cache, FAST_FWD, true, text, 0, limit, false, literal);
 }
 
-int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned char *text,
-                       int from, int lo, int max_p) {
+int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
+                       const unsigned char *text, int from, int lo, int max_p) {
     SCAN scan;
-    scan_begin(scan, fast, g, unanchored, fast_context_of_class(fast, fast->byte_class[text[from]]),
-               0);
+    scan_begin(scan, fast, cache, g, unanchored,
+               fast_context_of_class(fast, fast->byte_class[text[from]]), 0);
     const unsigned char *classes = fast->byte_class;
-    const int32_t *trans = fast->dfa.trans;
-    long stride = fast->dfa.stride;
+    const int32_t *trans = cache->dfa.trans;
+    long stride = cache->dfa.stride;
     int result = FAST_SCAN_NONE;
     long row = scan.state * stride;   // as in fast_scan_forward
     for (int p = from;; --p) {
@@ -385,18 +408,13 @@ int fast_scan_backward(FAST_ENGINE *fast, int g, bool unanchored, const unsigned
             if (slot & FAST_TRANS_DEAD) return result;
             continue;
         }
-        bool accepted, alive;
-        if (slot >= 0) {
-            accepted = slot & FAST_TRANS_ACCEPT;
-            alive = !(slot & FAST_TRANS_DEAD);
-        } else {
-            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
-            accepted = scan_step(scan, c, &alive);
-            row = scan.state * stride;
-        }
+        bool alive;
+        bool accepted = step_outside_loop(scan, slot, c, stride, &row, &alive);
         if (accepted && p <= max_p) result = p;
         if (p == lo || !alive) return result;
     }
 }
 
-void ere_testing_dfa_cache(int max_states) { testing_max_states = max_states; }
+void ere_testing_dfa_cache(int max_states) {
+    testing_max_states.store(max_states, std::memory_order_relaxed);
+}

@@ -3,10 +3,20 @@
  * Usable from C and C++. Errors come back as small integer codes through an
  * out-parameter (0 = no error); ere_error() turns a code into static text.
  *
- * Threads: a compiled pattern is matched by one caller at a time, because the
- * reference walk marks edges of the pattern's automaton while it runs (and
- * restores them before it returns). Different patterns may be used by
- * different threads at once; compiling never touches shared state.
+ * Threads. A handle is a compiled program, which no call changes once ere_compile has
+ * returned, and the scratch that the match calls on that handle write (the walk's
+ * marks, the lazy DFA's cache). So:
+ *  - One handle is used by one thread at a time: ere_match, ere_match_fwd and
+ *    ere_match_bwd (and the calls of ere_block.h that take a non-const ERE) on one
+ *    handle must not overlap.
+ *  - To match one pattern from several threads at once, give each thread its own
+ *    handle from ere_share: it shares the compiled program and has scratch of its own.
+ *    Matches on different handles, shared or not, may run at the same time.
+ *  - ere_share, ere_min_len and ere_block_candidate only read the program: they may
+ *    run on a handle while another thread matches with it or shares it.
+ *  - Compiling, sharing and discarding different patterns at once is safe: they
+ *    write no state outside the handles they make or free. ere_subs_with and
+ *    ere_error use no state at all.
  */
 #ifndef ERE_H
 #define ERE_H
@@ -31,6 +41,12 @@ typedef struct {
 } ERE_SUBS;
 
 ERE *ere_compile(const char *pattern, int flags, int *error);
+/* A new handle on the compiled program of ere, with scratch of its own; every call
+ * takes it as it takes the handle ere_compile made, and gives the same answers.
+ * ere_discard on it frees only what ere_share allocated. ere (or the handle ere_compile
+ * made, when ere is itself a share) must outlive every share made from it. Null with
+ * code 1 when memory runs out. */
+ERE *ere_share(const ERE *ere, int *error);
 const char *ere_error(int error);
 int ere_min_len(const ERE *ere);
 void ere_discard(ERE *ere);

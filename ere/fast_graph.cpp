@@ -1,7 +1,8 @@
 // fast_graph.cpp: builds the fast engine of a compiled pattern from its epsilon-free
 // automaton: the byte classes, the class sets of the consuming edges, and the four byte
 // graphs (forward and reversed, each plain and stopping at finish states).
-// Exported to the library: fast_build, fast_discard (fast.h).
+// Exported to the library: fast_build, fast_discard, fast_cache_create, fast_cache_discard
+// (fast.h).
 // Invariants: graph node k < n_states is automaton state k; the nodes after them are the
 // inner steps of string edges. No class set holds the NUL byte's class, so no graph
 // ever steps over the text's terminator. A pattern with a back-reference gets no engine.
@@ -30,23 +31,8 @@ struct RAW_EDGE {
 // The byte set of a one-byte consuming edge (not EDGE_STRING).
 BYTE_SET byte_set_of_edge(const EDGE &edge) {
     BYTE_SET set{};
-    for (unsigned b = 1; b < 256; ++b) {
-        bool in = false;
-        switch (edge.kind) {
-        case EDGE_CHARACTER: in = b == edge.ch; break;
-        case EDGE_NCHARACTER: in = b != edge.ch; break;
-        case EDGE_DOT: in = true; break;
-        case EDGE_CCLASS: in = cclass_has(edge.set, b); break;
-        case EDGE_WORD: in = ere_is_word(b); break;
-        case EDGE_NWORD: in = !ere_is_word(b); break;
-        case EDGE_DIGIT: in = ere_is_digit(b); break;
-        case EDGE_NDIGIT: in = !ere_is_digit(b); break;
-        case EDGE_SPACE: in = ere_is_space(b); break;
-        case EDGE_NSPACE: in = !ere_is_space(b); break;
-        default: break;
-        }
-        if (in) byte_set_add(set, b);
-    }
+    for (unsigned b = 1; b < 256; ++b)
+        if (edge_accepts_byte(&edge, b)) byte_set_add(set, b);
     return set;
 }
 
@@ -210,7 +196,7 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
                         add_raw(build, from, to, single_set(build, edge.str[1 + k]), EDGE_STRING);
                         from = to;
                     }
-                } else if (edge.kind < EDGE_EPSILON) {
+                } else if (!edge_is_zero_width(edge.kind)) {
                     add_raw(build, s, edge.to, intern_set(build, byte_set_of_edge(edge)),
                             edge.kind);
                 } else {
@@ -236,23 +222,8 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
             finish[k] = k < fsm->n_states && (fsm->state_flags[k] & STATE_FINISH) ? 1 : 0;
         for (int g = 0; ok && g < FAST_N_GRAPHS; ++g) ok = make_graph(fast, build, finish, g);
     }
-    if (ok) {
-        int n = fast->n_nodes;
-        auto lay_out = [&](FAST_LAYOUT &layout) {
-            fast->mark = layout.take<unsigned>(n);
-            fast->stack = layout.take<int>(n);
-            fast->set_a = layout.take<int>(n);
-            fast->set_b = layout.take<int>(n);
-            fast->set_c = layout.take<int>(n);
-            fast->end_a = layout.take<int>(n);
-            fast->end_b = layout.take<int>(n);
-            fast->end_c = layout.take<int>(n);
-        };
-        ok = fast_lay_out_block(lay_out) != nullptr;
-        if (ok) std::memset(fast->mark, 0, sizeof(unsigned) * n);
-        fast->generation = 0;
-    }
-    ok = ok && fast_dfa_init(fast, 0) && fast_find_literal(fast, ere->tree, error);
+    if (ok) fast_dfa_plan(fast);
+    ok = ok && fast_find_literal(fast, ere->tree, error);
     ere_free(build.sets);   // the block of the build's own arrays
     if (!ok) {
         fast_discard(fast);
@@ -265,9 +236,42 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
 void fast_discard(FAST_ENGINE *fast) {
     if (!fast) return;
     for (FAST_GRAPH &graph : fast->graphs) free_graph(graph);
-    fast_dfa_free(&fast->dfa);
     ere_free(fast->sets);
-    ere_free(fast->mark);
     ere_free(fast->literals);
     ere_free(fast);
+}
+
+FAST_CACHE *fast_cache_create(const FAST_ENGINE *fast) {
+    auto *cache = static_cast<FAST_CACHE *>(ere_malloc(sizeof(FAST_CACHE)));
+    if (!cache) return nullptr;
+    int n = fast->n_nodes;
+    auto lay_out = [&](FAST_LAYOUT &layout) {
+        cache->mark = layout.take<unsigned>(n);
+        cache->stack = layout.take<int>(n);
+        cache->node_sets[0] = layout.take<int>(n);
+        cache->node_sets[1] = layout.take<int>(n);
+        cache->closure = layout.take<int>(n);
+        cache->node_set_ends[0] = layout.take<int>(n);
+        cache->node_set_ends[1] = layout.take<int>(n);
+        cache->closure_ends = layout.take<int>(n);
+    };
+    if (!fast_lay_out_block(lay_out)) {
+        ere_free(cache);
+        return nullptr;
+    }
+    std::memset(cache->mark, 0, sizeof(unsigned) * n);
+    cache->generation = 0;
+    if (!fast_dfa_init(fast, &cache->dfa)) {
+        ere_free(cache->mark);
+        ere_free(cache);
+        return nullptr;
+    }
+    return cache;
+}
+
+void fast_cache_discard(FAST_CACHE *cache) {
+    if (!cache) return;
+    fast_dfa_free(&cache->dfa);
+    ere_free(cache->mark);
+    ere_free(cache);
 }

@@ -76,7 +76,6 @@ namespace {
 EDGE prototype(EDGE_KIND kind, STATE to) {
     EDGE edge{};
     edge.kind = kind;
-    edge.gate = nullptr;
     edge.to = to;
     edge.next = -1;
     return edge;

@@ -1,8 +1,8 @@
 // prefilter.cpp: the required literals of a pattern, a few runs of bytes of which every
 // match contains at least one, and the tests that reject a text without any of them
 // before an automaton runs.
-// Exported to the library: fast_find_literal, fast_literal_absent, fast_literal_first
-// (fast.h); to callers that search blocks of lines: ere_block_candidate (ere_block.h).
+// Exported to the library: fast_find_literal, fast_literal_first, and, for the strategy
+// (strategy.cpp), the engine prefilter_answer and prefilter_block_candidate (fast.h).
 // Invariants: the literals are taken from the parse tree as compiled, so under
 // ERE_NOCASE they are already lower case, as is the folded text callers pass then. A
 // literal is a contiguous piece of a match: only bytes that follow one another in a
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ere_block.h"
 #include "fast.h"
 
 namespace {
@@ -92,12 +91,10 @@ int byte_rank(unsigned char c) {
     return 1;
 }
 
-constexpr unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 struct FOLD_TABLE {
     unsigned char of[256];
     constexpr FOLD_TABLE() : of() {
-        for (int c = 0; c < 256; ++c) of[c] = fold(static_cast<unsigned char>(c));
+        for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(ere_lower(c));
     }
 };
 constexpr FOLD_TABLE folded_byte;   // a table for the search loops
@@ -114,7 +111,7 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
     for (size_t i = 1; i < n; ++i)
         if (byte_rank(lit[i]) < byte_rank(lit[key])) key = i;
     unsigned char lower = lit[key];
-    unsigned char upper = folded && lower >= 'a' && lower <= 'z' ? lower - 'a' + 'A' : lower;
+    unsigned char upper = folded ? static_cast<unsigned char>(ere_upper(lower)) : lower;
     const unsigned char *end = text + length - (n - 1 - key);   // last place of the key + 1
     const unsigned char *next_lower = text + key, *next_upper = text + key;
     for (;;) {
@@ -135,7 +132,7 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
         if (!hit) return nullptr;
         const unsigned char *at = hit - key;
         size_t i = 0;
-        while (i < n && (folded ? fold(at[i]) : at[i]) == lit[i]) ++i;
+        while (i < n && (folded ? folded_byte.of[at[i]] : at[i]) == lit[i]) ++i;
         if (i == n) return at;
         if (hit == next_lower) ++next_lower;
         if (hit == next_upper) ++next_upper;
@@ -176,7 +173,7 @@ struct TEST_BYTE {
 
 TEST_BYTE test_byte(const FAST_LITERAL &literal, int at) {
     unsigned char c = literal.bytes[at];
-    return {at, splat16(c), splat16(c >= 'a' && c <= 'z' ? 0x20 : 0)};
+    return {at, splat16(c), splat16(ere_upper(c) != c ? 0x20 : 0)};
 }
 
 // Whether one of the sixteen places from text may start the literal: both test bytes
@@ -236,7 +233,7 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
                                 bool folded) {
     if (fast->n_literals == 1 && fast->literals[0].len == 1) {
         unsigned char byte = fast->literals[0].bytes[0];
-        if (!folded || (byte < 'a' || byte > 'z'))
+        if (!folded || ere_upper(byte) == byte)
             return static_cast<const unsigned char *>(std::memchr(text, byte, length));
     }
     const unsigned char *first = nullptr;
@@ -320,8 +317,14 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
     return true;
 }
 
-bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length) {
-    return fast->n_literals > 0 && !find_first(fast, text, static_cast<size_t>(length), false);
+bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    const FAST_ENGINE *fast = ere->fast;
+    if (call.op == ERE_OP_ANY || fast->n_literals == 0) return false;
+    // Every match of every operation lies within [start, end).
+    const auto *text = reinterpret_cast<const unsigned char *>(call.text) + call.start;
+    if (find_first(fast, text, static_cast<size_t>(call.end - call.start), false)) return false;
+    answer->found = false;
+    return true;
 }
 
 int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length) {
@@ -330,14 +333,14 @@ int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int l
     return at ? static_cast<int>(at - text) : FAST_SCAN_NONE;
 }
 
-const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
-    const FAST_ENGINE *fast = ere->fast;
-    if (!fast || fast->n_literals == 0 || ere_testing_engine() == ERE_TESTING_ENGINE_WALK)
-        return block;
+const char *prefilter_block_candidate(const FAST_ENGINE *fast, const char *block, size_t length,
+                                      bool folded) {
+    if (fast->n_literals == 0) return block;
     if (folded)   // a literal with an upper case letter cannot be found in folded text
         for (int i = 0; i < fast->n_literals; ++i)
             for (int k = 0; k < fast->literals[i].len; ++k)
-                if (fast->literals[i].bytes[k] != fold(fast->literals[i].bytes[k])) return block;
+                if (fast->literals[i].bytes[k] != ere_lower(fast->literals[i].bytes[k]))
+                    return block;
     return reinterpret_cast<const char *>(
-        find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded != 0));
+        find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded));
 }

@@ -1,18 +1,24 @@
-// Makes every allocation of a compile fail in turn (alloc.cpp's test-only injection):
-// each such compile must return no handle with code 1 and leave nothing allocated
-// (the asan preset's leak checker proves the last part).
+// Makes every allocation of a compile, and of a share, fail in turn (alloc.cpp's test-only
+// injection): each such call must return no handle with code 1 and leave nothing
+// allocated (the asan preset's leak checker proves the last part). The number of blocks
+// a compile takes is worked out from what it built.
 #include <gtest/gtest.h>
 
 #include "ere_internal.h"
+#include "ere_testing_switches.h"
+#include "fast.h"
 
 namespace {
 
 // Allocations of an undisturbed compile of pattern, and its code.
 long allocations_of(const char *pattern, int *error) {
-    ere_testing_fail_allocation(-1);
-    ERE *ere = ere_compile(pattern, 0, error);
-    long count = ere_testing_allocation_count();
-    ere_discard(ere);
+    long count;
+    {
+        ALLOCATION_SWITCH counting;
+        ERE *ere = ere_compile(pattern, 0, error);
+        count = counting.count();
+        ere_discard(ere);
+    }
     return count;
 }
 
@@ -32,35 +38,100 @@ TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
         int clean_error = -1;
         long total = allocations_of(pattern, &clean_error);
         ASSERT_GT(total, 0);
+        ALLOCATION_SWITCH allocations;
         for (long k = 0; k < total; k++) {
             SCOPED_TRACE(k);
-            ere_testing_fail_allocation(k);
+            allocations.fail(k);
             int error = -1;
             ERE *ere = ere_compile(pattern, 0, &error);
             EXPECT_EQ(ere, nullptr);
             EXPECT_EQ(error, ERE_ERR_NOMEM);
             ere_discard(ere);
         }
-        ere_testing_fail_allocation(total);   // one past the last: nothing fails
+        allocations.fail(total);   // one past the last: nothing fails
         int error = -1;
         ERE *ere = ere_compile(pattern, 0, &error);
         EXPECT_EQ(error, clean_error);
         EXPECT_EQ(ere != nullptr, clean_error == 0);
         ere_discard(ere);
     }
-    ere_testing_fail_allocation(-1);
 }
 
-// The sites of one compile, in order: handle, the string node and its counted string,
-// the character node, their sequence node, the class node and its set, the outer
-// sequence node, the construction automaton, the epsilon-free automaton; then the fast
-// engine's blocks: the engine, its build arrays (freed again), class sets, four graphs,
-// scratch, DFA cache and, when the pattern requires one, the literals.
+// Blocks the parse tree owns: one per node, one per counted string and class set.
+long tree_blocks(const MATCH *node) {
+    switch (node->kind) {
+    case MATCH_EMPTY: return 0;   // the shared null_match
+    case MATCH_STRING:
+    case MATCH_CCLASS: return 2;
+    case MATCH_QUERY:
+    case MATCH_PLUS:
+    case MATCH_STAR:
+    case MATCH_SUB: return 1 + tree_blocks(node->child);
+    case MATCH_REPEAT: return 1 + tree_blocks(node->body);
+    case MATCH_OR:
+    case MATCH_CAT: return 1 + tree_blocks(node->left) + tree_blocks(node->right);
+    default: return 1;
+    }
+}
+
+// Blocks of a handle's scratch: the walk's gates; with a fast engine, its cache, the
+// cache's scratch and its DFA tables.
+long scratch_blocks(const ERE *ere) { return 1 + (ere->fast ? 3 : 0); }
+
+// The blocks of one compile: the handle, the tree (for patterns whose parse frees nothing
+// on the way), the construction automaton (freed again) and the epsilon-free one; the
+// fast engine's: the engine, its build arrays (freed again), class sets, one block per
+// graph and, when the pattern requires one, the literals; then the scratch.
+long compile_blocks(const ERE *ere) {
+    long blocks = 1 + tree_blocks(ere->tree) + 2;
+    if (ere->fast) blocks += 3 + FAST_N_GRAPHS + (ere->fast->n_literals > 0 ? 1 : 0);
+    return blocks + scratch_blocks(ere);
+}
+
 TEST(EreAllocFailure, SitesOfOneCompile) {
-    int error = -1;
-    EXPECT_EQ(allocations_of("abcd[x]", &error), 10 + 10);
-    EXPECT_EQ(error, 0);
-    EXPECT_EQ(allocations_of("", &error), 3 + 9);
+    static const char *const patterns[] = {
+        "abcd[x]",       // a string, a character, a class; a required literal
+        "",              // no tree node at all, no literal
+        "(a)(b)\\2x*",   // a back-reference: no fast engine
+    };
+    for (const char *pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        int error = -1;
+        long made = allocations_of(pattern, &error);
+        ASSERT_EQ(error, 0);
+        ERE *ere = ere_compile(pattern, 0, &error);
+        ASSERT_NE(ere, nullptr);
+        EXPECT_EQ(made, compile_blocks(ere));
+        ere_discard(ere);
+    }
+}
+
+// A share allocates its handle and its scratch, and every one of those allocations may
+// fail: no handle, code 1, nothing left allocated, the original untouched.
+TEST(EreAllocFailure, EveryAllocationOfAShareCanFail) {
+    for (const char *pattern : {"abcd[x]", "(a)\\1"}) {
+        SCOPED_TRACE(pattern);
+        int error = -1;
+        ERE *ere = ere_compile(pattern, 0, &error);
+        ASSERT_NE(ere, nullptr);
+        {
+            ALLOCATION_SWITCH allocations;
+            ERE *share = ere_share(ere, &error);
+            long made = allocations.count();
+            ASSERT_NE(share, nullptr);
+            EXPECT_EQ(made, 1 + scratch_blocks(ere));
+            ere_discard(share);
+            for (long k = 0; k < made; k++) {
+                SCOPED_TRACE(k);
+                allocations.fail(k);
+                error = -1;
+                EXPECT_EQ(ere_share(ere, &error), nullptr);
+                EXPECT_EQ(error, ERE_ERR_NOMEM);
+            }
+        }
+        EXPECT_EQ(ere_match(ere, 0, "xabcdx", 1, nullptr), ere->fast ? 5 : -1);
+        ere_discard(ere);
+    }
 }
 
 }   // namespace

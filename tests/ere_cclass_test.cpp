@@ -70,6 +70,24 @@ TEST(EreCclass, SetsAndEnds) {
         {"!--]", 0, "[!-\\x2d] +4"},
         {"a-^-z]", 0, "[^-z] +6"},   // "a", nothing (backwards), then "^" to "z"
         {"a-[:digit:]]", 0, "[0-9a] +12"},
+        // Former bugs: "[.", "[=" and a "[:" that names no class failed as range ends.
+        // Such an end takes its item through the first closer of its kind (".]", "=]",
+        // ":]"), or only its two opening bytes when the pattern has no such closer
+        // further on; it adds nothing, and the range adds nothing beyond its start.
+        {"a-[.]", 0, "[a] +5"},
+        {"a-[=c=]]", 0, "[a] +8"},
+        {"a-[:foo:]]", 0, "[a] +10"},
+        {"A-[.b.]]", 0, "[A] +8"},
+        {"A-[.b.]]", ERE_NOCASE, "[a] +8"},
+        {"a-[..]b]", 0, "[ab] +8"},    // an empty item
+        {"a-[.].]b]", 0, "[ab] +9"},   // a "]" inside the item does not close it
+        {"a-[=x]=]b]", 0, "[ab] +10"},
+        {"a-[:x:]:]b]", 0, "[:a] +9"},      // the first ":]" closes it
+        {"a-[.b]c]", 0, "[ab] +6"},         // no ".]" further on: "[." alone
+        {"a-[:alpha]]", 0, "[ahlp] +10"},   // no ":]" further on: "[:" alone
+        {"a-[=c=]x-z]", 0, "[ax-z] +11"},   // the next byte starts afresh
+        {"a-[.x.][:digit:]]", 0, "[0-9a] +17"},
+        {"^a-[=a=]]", 0, "[\\x01-`b-\\xff] +9"},
     };
     for (const CCLASS_CASE &row : cases) {
         SCOPED_TRACE(row.text);
@@ -97,11 +115,15 @@ TEST(EreCclass, Errors) {
         {"[:graph:]]", ERE_ERR_POSIX_CLASS},
         {"[:digits:]]", ERE_ERR_POSIX_CLASS},
         {"[:", ERE_ERR_POSIX_CLASS},
-        {"a-[:foo:]]", ERE_ERR_POSIX_CLASS},
         {"[=a=]]", ERE_ERR_EQUIVALENCE},
-        {"a-[=a=]]", ERE_ERR_EQUIVALENCE},
         {"[.a.]]", ERE_ERR_COLLATING},
-        {"a-[.a.]]", ERE_ERR_COLLATING},
+        // After a range end that is no single byte, "-" has no start; a "[." item that
+        // is no range end still fails; the end of the pattern may follow such an end.
+        {"a-[.x.]-z]", ERE_ERR_RANGE_START},
+        {"a-[=x=][.x.]]", ERE_ERR_COLLATING},
+        {"a-[:foo:]", ERE_ERR_UNFINISHED_CCLASS},
+        {"a-[.", ERE_ERR_UNFINISHED_CCLASS},
+        {"a-[=x", ERE_ERR_UNFINISHED_CCLASS},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.text);

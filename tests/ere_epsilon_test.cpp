@@ -127,7 +127,7 @@ TEST(EreEpsilon, MarksAreClearAfterwards) {
     EXPECT_EQ(r.out->n_states, r.nfa->n_states);
 }
 
-TEST(EreEpsilon, EveryCopiedEdgeIsConsumingOrZeroWidthWithNoGate) {
+TEST(EreEpsilon, EveryCopiedEdgeIsConsumingOrZeroWidth) {
     REMOVAL r("(\\<a|b\\>)+\\1?[xy]*$|^\\y\\B.~q\\W", 0);
     ASSERT_EQ(r.result, 1);
     for (STATE s = 0; s < r.out->n_states; s++) {
@@ -137,7 +137,6 @@ TEST(EreEpsilon, EveryCopiedEdgeIsConsumingOrZeroWidthWithNoGate) {
         }
         for (int e = r.out->first_edge[s]; e >= 0; e = r.out->edges[e].next) {
             EXPECT_NE(r.out->edges[e].kind, EDGE_EPSILON);
-            EXPECT_EQ(r.out->edges[e].gate, nullptr);
             EXPECT_TRUE(r.out->state_flags[r.out->edges[e].to] & STATE_REACHABLE);
         }
     }

@@ -49,11 +49,10 @@ bool same_entries(const ERE_SUBS &a, const ERE_SUBS &b) {
     return true;
 }
 
-// Slots of refused edge requests hold nothing, so only the lists are read.
-bool gates_all_null(const FSM *fsm) {
-    for (STATE s = 0; s < fsm->n_states; s++)
-        for (int e = fsm->first_edge[s]; e != -1; e = fsm->edges[e].next)
-            if (fsm->edges[e].gate != nullptr) return false;
+// The handle's gates, one per edge slot.
+bool gates_all_null(const ERE *ere) {
+    for (int e = 0; e < ere->fsm->n_edges; e++)
+        if (ere->gates[e] != nullptr) return false;
     return true;
 }
 
@@ -70,20 +69,22 @@ std::string compare_walks(ERE *ere, const std::string &text) {
         for (int start = 0; start <= length; start++)
             for (int end = start; end <= length; end++) {
                 ERE_SUBS got = poisoned_record(), want = poisoned_record();
-                const char *p = match_fsm(ere->fsm, flags, t, start, end, ere->start, &got);
-                if (!gates_all_null(ere->fsm))
+                const char *p =
+                    match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start, &got);
+                if (!gates_all_null(ere))
                     return where("gate left set by match_fsm", flags, start, end);
                 const char *q = ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end,
                                                                 ere->start, &want);
                 if (p != q) return where("end differs", flags, start, end);
                 if (!same_record(got, want)) return where("record differs", flags, start, end);
-                if (match_fsm(ere->fsm, flags, t, start, end, ere->start, nullptr) != q)
+                if (match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start, nullptr) != q)
                     return where("end without a record differs", flags, start, end);
                 if (p == nullptr || got_backrefs(ere->tree)) continue;
                 ERE_SUBS aimed = poisoned_record();
-                if (!match_fsm_record(ere->fsm, flags, t, start, int(p - t), ere->start, &aimed))
+                if (!match_fsm_record(ere->fsm, ere->gates, flags, t, start, int(p - t), ere->start,
+                                      &aimed))
                     return where("aimed walk missed its end", flags, start, end);
-                if (!gates_all_null(ere->fsm))
+                if (!gates_all_null(ere))
                     return where("gate left set by the aimed walk", flags, start, end);
                 if (!same_entries(aimed, got))
                     return where("aimed record differs", flags, start, end);
@@ -250,8 +251,9 @@ TEST(EreWalkOracle, LongPathsAgree) {
                         SCOPED_TRACE(std::string("pattern '") + pattern + "' " +
                                      where("text", flags, start, end));
                         ERE_SUBS got = poisoned_record(), want = poisoned_record();
-                        const char *p = match_fsm(ere->fsm, flags, t, start, end, ere->start, &got);
-                        EXPECT_TRUE(gates_all_null(ere->fsm));
+                        const char *p =
+                            match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start, &got);
+                        EXPECT_TRUE(gates_all_null(ere.get()));
                         EXPECT_EQ(p, ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end,
                                                                      ere->start, &want));
                         EXPECT_TRUE(same_record(got, want));

@@ -10,6 +10,7 @@
 
 #include "ere_internal.h"
 #include "ere_test_support.h"
+#include "ere_testing_switches.h"
 #include "fast.h"
 
 namespace {
@@ -147,11 +148,13 @@ TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
     const std::string text(2000, 'a');
     ERE_PTR ere = compile_pattern("a(\\B{240}a)*");
     ASSERT_NE(ere, nullptr);
-    ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);   // the fast engine allocates nothing
-    ere_testing_fail_allocation(0);
-    int cut = ere_match(ere.get(), 0, text.c_str(), 0, nullptr);
-    ere_testing_fail_allocation(-1);
-    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+    int cut;
+    {
+        ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);   // the fast engine allocates nothing
+        ALLOCATION_SWITCH allocations;
+        allocations.fail(0);
+        cut = ere_match(ere.get(), 0, text.c_str(), 0, nullptr);
+    }
     EXPECT_GE(cut, 1);
     EXPECT_LT(cut, 2000);
     EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, nullptr), 2000);
@@ -200,10 +203,8 @@ TEST(EreWalk, AimedWalkGivesRecordsOfAmbiguousPatternsOnLongTexts) {
         EXPECT_EQ(start, 0);
         EXPECT_EQ(length, row.length);
         EXPECT_EQ(record_text(row.text.c_str(), subs), row.record);
-        const FSM *fsm = ere->fsm;   // slots of refused edge requests hold nothing
-        for (STATE state = 0; state < fsm->n_states; ++state)
-            for (int slot = fsm->first_edge[state]; slot != -1; slot = fsm->edges[slot].next)
-                EXPECT_EQ(fsm->edges[slot].gate, nullptr) << "slot " << slot;
+        for (int slot = 0; slot < ere->fsm->n_edges; ++slot)
+            EXPECT_EQ(ere->gates[slot], nullptr) << "slot " << slot;
     }
 }
 
@@ -216,9 +217,11 @@ TEST(EreWalk, RefusedMemoLeavesTheRecordToTheFullWalk) {
         SCOPED_TRACE("flags " + std::to_string(flags));
         ERE_SUBS aimed{}, full{};
         ASSERT_EQ(ere_match(ere.get(), flags, "abcd", 0, &aimed), flags ? 3 : 4);
-        ere_testing_fail_allocation(0);
-        EXPECT_EQ(ere_match(ere.get(), flags, "abcd", 0, &full), flags ? 3 : 4);
-        ere_testing_fail_allocation(-1);
+        {
+            ALLOCATION_SWITCH allocations;
+            allocations.fail(0);
+            EXPECT_EQ(ere_match(ere.get(), flags, "abcd", 0, &full), flags ? 3 : 4);
+        }
         EXPECT_EQ(record_text("abcd", full), record_text("abcd", aimed));
         EXPECT_EQ(full.count, 3);
     }

@@ -2,7 +2,8 @@
 // operations built on it; see ere_reference_walk.h.
 // Invariants: every gate that walk_fsm_gated sets is put back before it returns, and
 // every level and count that walk_fsm_ssub and walk_fsm_esub change is undone before
-// they return, so a finished walk leaves the automaton as it found it.
+// they return. The gates live in the context, one per edge slot; the automaton is only
+// read.
 #include "ere_reference_walk.h"
 
 #include <cctype>
@@ -16,7 +17,7 @@ struct SUBS_LEVEL {
 };
 
 struct WALK_CONTEXT {
-    FSM *fsm;
+    const FSM *fsm;
     int flags;
     const unsigned char *text;
     const unsigned char *limit;
@@ -24,6 +25,7 @@ struct WALK_CONTEXT {
     SUBS_LEVEL *level;
     SUBS_LEVEL *root;
     ERE_SUBS *out;
+    const char *gate[FSM_MAX_EDGES];   // per edge slot; null when it is on no path
 };
 
 WALK_CONTEXT *cx;   // the walk in progress
@@ -47,15 +49,16 @@ bool begins_with(const unsigned char *pos, const unsigned char *bytes, int n) {
 
 void walk_fsm_2(const unsigned char *pos, STATE state);
 
-void walk_fsm_gated(const unsigned char *pos, EDGE *edge) {
-    if (edge->gate == reinterpret_cast<const char *>(pos)) return;
-    const char *old = edge->gate;
-    edge->gate = reinterpret_cast<const char *>(pos);
+void walk_fsm_gated(const unsigned char *pos, const EDGE *edge) {
+    const char *&gate = cx->gate[edge - cx->fsm->edges];
+    if (gate == reinterpret_cast<const char *>(pos)) return;
+    const char *old = gate;
+    gate = reinterpret_cast<const char *>(pos);
     walk_fsm_2(pos, edge->to);
-    edge->gate = old;
+    gate = old;
 }
 
-void walk_fsm_ssub(const unsigned char *pos, EDGE *edge) {
+void walk_fsm_ssub(const unsigned char *pos, const EDGE *edge) {
     SUBS_LEVEL *l = cx->level;
     if (l->subs.count < ERE_MAX_SUBS) l->subs.sub[l->subs.count].offset = int(pos - cx->text);
     SUBS_LEVEL n;
@@ -66,7 +69,7 @@ void walk_fsm_ssub(const unsigned char *pos, EDGE *edge) {
     cx->level = l;
 }
 
-void walk_fsm_esub(const unsigned char *pos, EDGE *edge) {
+void walk_fsm_esub(const unsigned char *pos, const EDGE *edge) {
     SUBS_LEVEL *n = cx->level;
     SUBS_LEVEL *l = n->outer;
     cx->level = l;
@@ -94,13 +97,13 @@ void finish_test(const unsigned char *pos) {
 }
 
 void walk_fsm_2(const unsigned char *pos, STATE state) {
-    FSM *fsm = cx->fsm;
+    const FSM *fsm = cx->fsm;
     if (fsm->state_flags[state] & STATE_FINISH) {
         finish_test(pos);
         if (cx->flags & ERE_STOP_AT_FINISH) return;
     }
     for (int e = fsm->first_edge[state]; e != -1; e = fsm->edges[e].next) {
-        EDGE *edge = &fsm->edges[e];
+        const EDGE *edge = &fsm->edges[e];
         unsigned b = *pos;
         switch (edge->kind) {
         case EDGE_CHARACTER:
@@ -182,13 +185,13 @@ void walk_fsm(const unsigned char *pos, STATE state, WALK_CONTEXT *context) {
 
 }   // namespace
 
-const char *ere_testing_reference_match_fsm(FSM *fsm, int flags, const char *text, int start,
+const char *ere_testing_reference_match_fsm(const FSM *fsm, int flags, const char *text, int start,
                                             int end, STATE start_state, ERE_SUBS *subs) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     SUBS_LEVEL root;
     root.subs.count = 0;
     root.outer = nullptr;
-    WALK_CONTEXT context{fsm, flags, bytes, bytes + end, nullptr, &root, &root, subs};
+    WALK_CONTEXT context{fsm, flags, bytes, bytes + end, nullptr, &root, &root, subs, {}};
     walk_fsm(bytes + start, start_state, &context);
     return reinterpret_cast<const char *>(context.best);
 }

@@ -16,7 +16,7 @@
 #include "ere_internal.h"
 
 // Same contract as match_fsm (ere_internal.h).
-const char *ere_testing_reference_match_fsm(FSM *fsm, int flags, const char *text, int start,
+const char *ere_testing_reference_match_fsm(const FSM *fsm, int flags, const char *text, int start,
                                             int end, STATE start_state, ERE_SUBS *subs);
 
 // Same contracts as ere_match, ere_match_fwd and ere_match_bwd (ere.h), on the walk above.

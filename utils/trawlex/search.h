@@ -4,7 +4,10 @@
 #define TRAWLEX_SEARCH_H
 
 // Searches the open descriptor line piece by line piece and writes what the options
-// ask for; name is printed in the heading and on the count line. Does not close it.
+// ask for; name is printed in the heading and on the count line and names the stream
+// in the message of a read error ("can't read <name>: <reason>", unless -q), which ends
+// the stream as its end does. A stream that is the file standard output goes to is
+// not read: "can't search <name>: it is the output" (unless -q). Does not close it.
 void trawlex_stream(int descriptor, const char *name);
 
 // Folds "A" to "Z" to lower case in place, before the terminator; returns text.

@@ -1,0 +1,288 @@
+// aho_corasick.cpp: the Aho-Corasick automaton of a set of literals, for sets too large
+// for the packed search. A state is a node of the literals' trie (a prefix of some
+// literal); after each text byte the automaton is in the state of the longest suffix
+// of the text read that is such a prefix. The failure links are folded into a full
+// table over byte classes, so a step is one load. The search stops at the first place
+// where a literal ends, then reads on only while the state's prefix starts before the
+// best start found so far, since only such a prefix can still end in a literal that
+// starts further left; which literal starts there is read off the trie path from it.
+// Exported to the library: aho_build, aho_find_first (multi_literal.h).
+// Invariants: states are numbered from the root (0); each row holds stride cells:
+// n_classes transitions, then the AHO_INFO and AHO_FIRST cells. The bytes of the
+// literals have a class each, every other byte shares one; under folding an upper case
+// letter takes the class of its lower case. Building takes two scratch blocks, which it
+// frees; the automaton is one block; searching allocates nothing.
+// Tested by ere_multi_literal_test.cpp and fuzz_multi_literal.cpp.
+#include <algorithm>
+#include <cstring>
+
+#include "multi_literal.h"
+
+namespace {
+
+// The number of trie nodes of the literals, root included: sorted, each literal adds
+// the bytes it does not share with the one before it.
+long count_trie_nodes(const FAST_LITERAL *literals, int n, int *order) {
+    for (int i = 0; i < n; ++i) order[i] = i;
+    auto less = [&](int a, int b) {
+        const FAST_LITERAL &x = literals[a], &y = literals[b];
+        int common = std::min(x.len, y.len);
+        int c = std::memcmp(x.bytes, y.bytes, static_cast<size_t>(common));
+        return c != 0 ? c < 0 : x.len < y.len;
+    };
+    std::sort(order, order + n, less);
+    long nodes = 1;
+    const FAST_LITERAL *before = nullptr;
+    for (int r = 0; r < n; ++r) {
+        const FAST_LITERAL &literal = literals[order[r]];
+        int shared = 0;
+        if (before)
+            while (shared < before->len && shared < literal.len &&
+                   before->bytes[shared] == literal.bytes[shared])
+                ++shared;
+        nodes += literal.len - shared;
+        before = &literal;
+    }
+    return nodes;
+}
+
+// Classes of the literals' bytes; returns how many there are.
+int make_classes(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
+    bool used[256] = {};
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < literals[i].len; ++k) used[literals[i].bytes[k]] = true;
+    int n_classes = 0;
+    for (int c = 0; c < 256; ++c)
+        if (used[c]) aho->byte_class[0][c] = static_cast<unsigned char>(n_classes++);
+    int rest = n_classes < 256 ? n_classes++ : 0;   // with all 256 bytes used there is no rest
+    for (int c = 0; c < 256; ++c) {
+        if (!used[c]) aho->byte_class[0][c] = static_cast<unsigned char>(rest);
+    }
+    for (int c = 0; c < 256; ++c)
+        aho->byte_class[1][c] = aho->byte_class[0][multi_fold(static_cast<unsigned char>(c))];
+    return n_classes;
+}
+
+// While building, a transition cell holds the next state's number, -1 for none yet.
+void build_trie(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
+    int32_t *trans = aho->trans;
+    long stride = aho->stride;
+    auto new_state = [&](int depth) {
+        int s = aho->n_states++;
+        int32_t *row = trans + s * stride;
+        std::fill(row, row + aho->n_classes, -1);
+        row[aho->n_classes + AHO_INFO] = depth;
+        row[aho->n_classes + AHO_FIRST] = -1;
+        return s;
+    };
+    new_state(0);
+    for (int i = 0; i < n; ++i) {
+        int s = 0;
+        for (int k = 0; k < literals[i].len; ++k) {
+            int32_t &next = trans[s * stride + aho->byte_class[0][literals[i].bytes[k]]];
+            if (next < 0) next = new_state(k + 1);   // rows never move: next stays valid
+            s = next;
+        }
+        int32_t &first = trans[s * stride + aho->n_classes + AHO_FIRST];
+        if (first < 0) first = i;
+    }
+}
+
+// Completes the table breadth first: a missing transition of a state is its failure
+// state's, and the longest literal ending in a state is its own path or the failure
+// state's. queue and fail have n_states entries.
+void add_failures(AHO_AUTOMATON *aho, int *queue, int *fail) {
+    int32_t *trans = aho->trans;
+    long stride = aho->stride;
+    int nc = aho->n_classes;
+    int head = 0, tail = 0;
+    for (int c = 0; c < nc; ++c) {
+        int t = trans[c];
+        if (t < 0) {
+            trans[c] = 0;
+        } else {
+            fail[t] = 0;
+            queue[tail++] = t;
+        }
+    }
+    while (head < tail) {
+        int u = queue[head++];
+        int32_t *row = trans + u * stride;
+        const int32_t *fail_row = trans + fail[u] * stride;
+        int depth = row[nc + AHO_INFO] & 0xff;
+        int longest = row[nc + AHO_FIRST] >= 0 ? depth : fail_row[nc + AHO_INFO] >> 8;
+        row[nc + AHO_INFO] = depth | longest << 8;
+        for (int c = 0; c < nc; ++c) {
+            if (row[c] < 0) {
+                row[c] = fail_row[c];
+            } else {
+                fail[row[c]] = fail_row[c];
+                queue[tail++] = row[c];
+            }
+        }
+    }
+}
+
+// Turns the state numbers of the transitions into rows, flagged where a literal ends.
+void encode_transitions(AHO_AUTOMATON *aho) {
+    long stride = aho->stride;
+    int nc = aho->n_classes;
+    for (long s = 0; s < aho->n_states; ++s)
+        for (int c = 0; c < nc; ++c) {
+            int32_t &cell = aho->trans[s * stride + c];
+            bool ends = (aho->trans[cell * stride + nc + AHO_INFO] >> 8) != 0;
+            cell = static_cast<int32_t>(ends ? ~(cell * stride) : cell * stride);
+        }
+}
+
+// A hash of a place's first bytes for the filter: AHO_FILTER_BITS is 1 << 16.
+inline uint32_t filter_hash(uint32_t prefix) { return (prefix * 0x9e3779b1u) >> 16; }
+
+// The bits of the literals' first bytes, by folded.
+void make_filter(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
+    int m = std::min(aho->min_len, AHO_MAX_FILTERED);
+    unsigned char mask[4] = {};
+    std::memset(mask, 0xff, static_cast<size_t>(m));
+    std::memcpy(&aho->prefix_mask, mask, sizeof mask);
+    std::memset(aho->filter, 0, sizeof aho->filter);
+    for (int i = 0; i < n; ++i) {
+        uint32_t word = 0;
+        std::memcpy(&word, literals[i].bytes, static_cast<size_t>(m));
+        for (int folded = 0; folded < 2; ++folded) {
+            uint32_t h = filter_hash((word | (folded ? 0x20202020u : 0)) & aho->prefix_mask);
+            aho->filter[folded][h >> 6] |= uint64_t{1} << (h & 63);
+        }
+    }
+}
+
+}   // namespace
+
+AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool *over_capacity) {
+    *over_capacity = false;
+    int *order = static_cast<int *>(ere_malloc(sizeof(int) * static_cast<size_t>(n)));
+    if (!order) return nullptr;
+    long nodes = count_trie_nodes(literals, n, order);
+    ere_free(order);
+    AHO_AUTOMATON probe;
+    long stride = make_classes(&probe, literals, n) + 2;
+    if (nodes * stride > AHO_MAX_CELLS) {
+        *over_capacity = true;
+        return nullptr;
+    }
+    AHO_AUTOMATON *aho = nullptr;
+    auto lay_out = [&](FAST_LAYOUT &layout) {
+        aho = layout.take<AHO_AUTOMATON>(1);
+        int32_t *trans = layout.take<int32_t>(static_cast<size_t>(nodes * stride));
+        if (aho) aho->trans = trans;
+    };
+    if (!fast_lay_out_block(lay_out)) return nullptr;
+    int *scratch = static_cast<int *>(ere_malloc(sizeof(int) * 2 * static_cast<size_t>(nodes)));
+    if (!scratch) {
+        ere_free(aho);
+        return nullptr;
+    }
+    std::memcpy(aho->byte_class, probe.byte_class, sizeof aho->byte_class);
+    aho->n_classes = static_cast<int>(stride - 2);
+    aho->stride = static_cast<int>(stride);
+    aho->n_states = 0;
+    aho->min_len = FAST_LITERAL_MAX;
+    for (int i = 0; i < n; ++i) aho->min_len = std::min(aho->min_len, literals[i].len);
+    make_filter(aho, literals, n);
+    build_trie(aho, literals, n);
+    add_failures(aho, scratch, scratch + nodes);
+    encode_transitions(aho);
+    ere_free(scratch);
+    return aho;
+}
+
+namespace {
+
+// The smallest index of a literal that starts at text + p, or -1: the trie path from p,
+// on which each state whose depth grew by one is a prefix of a literal starting there,
+// and those that are literals name it. *read: the bytes the walk read.
+int literal_starting_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length,
+                        size_t p, const unsigned char *classes, size_t *read) {
+    const int32_t *trans = aho->trans;
+    const int info = aho->n_classes + AHO_INFO;
+    int first = -1;
+    int32_t row = 0;
+    size_t k = p;
+    while (k < length) {
+        int32_t next = trans[row + classes[text[k]]];
+        if (next < 0) next = ~next;
+        if (static_cast<size_t>(trans[next + info] & 0xff) != k - p + 1) break;
+        row = next;
+        ++k;
+        int literal = trans[row + aho->n_classes + AHO_FIRST];
+        if (literal >= 0 && (first < 0 || literal < first)) first = literal;
+    }
+    *read = k - p;
+    return first;
+}
+
+// The automaton's scan from `from` (no literal starts before it): it stops where the
+// first literal ends, then reads on while the state's prefix starts before the best
+// start found so far, since only such a prefix can still end in a literal that starts
+// further left.
+const unsigned char *scan_automaton(const AHO_AUTOMATON *aho, const unsigned char *text,
+                                    size_t length, size_t from, const unsigned char *classes,
+                                    int *which) {
+    const int32_t *trans = aho->trans;
+    const int info = aho->n_classes + AHO_INFO;
+    // The flag of a transition into a state where a literal ends is a test beside the
+    // chain of loads, not a step in it.
+    int32_t row = 0;
+    size_t i = from;
+    for (;;) {
+        if (i == length) return nullptr;
+        int32_t cell = trans[row + classes[text[i++]]];
+        row = cell;
+        if (cell < 0) {
+            row = ~cell;
+            break;
+        }
+    }
+    size_t best = i - static_cast<size_t>(trans[row + info] >> 8);   // a literal ends at i - 1
+    while (i < length && i - static_cast<size_t>(trans[row + info] & 0xff) < best) {
+        int32_t cell = trans[row + classes[text[i++]]];
+        row = cell < 0 ? ~cell : cell;
+        if (cell < 0) best = std::min(best, i - static_cast<size_t>(trans[row + info] >> 8));
+    }
+    size_t read;
+    *which = literal_starting_at(aho, text, length, best, classes, &read);
+    return text + best;
+}
+
+}   // namespace
+
+// Place by place, the filter lets through the places whose first bytes hash to a bit of
+// a literal, and the trie walk decides there. When the walks have read far more than
+// the places passed (first bytes shared by many places, long common prefixes), the
+// automaton, which reads each byte once or twice, takes the rest.
+const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
+                                    size_t length, bool folded, int *which) {
+    if (length < static_cast<size_t>(aho->min_len)) return nullptr;
+    const unsigned char *classes = aho->byte_class[folded];
+    const uint64_t *filter = aho->filter[folded];
+    uint32_t set = folded ? 0x20202020u : 0;
+    size_t last = length - static_cast<size_t>(aho->min_len);
+    size_t walked = 0;
+    for (size_t p = 0; p <= last; ++p) {
+        uint32_t word = 0;   // the next four bytes, 0 past the text's end
+        if (p + 4 <= length)
+            std::memcpy(&word, text + p, 4);
+        else
+            std::memcpy(&word, text + p, length - p);
+        uint32_t h = filter_hash((word | set) & aho->prefix_mask);
+        if (!((filter[h >> 6] >> (h & 63)) & 1)) continue;
+        size_t read;
+        int first = literal_starting_at(aho, text, length, p, classes, &read);
+        if (first >= 0) {
+            *which = first;
+            return text + p;
+        }
+        walked += read;
+        if (walked > 2 * p + 1024) return scan_automaton(aho, text, length, p, classes, which);
+    }
+    return nullptr;
+}
