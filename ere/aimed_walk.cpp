@@ -119,7 +119,8 @@ bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char 
     }
     walk_path_end(path);
     aim_release(&aim);
-    return walk.found;
+    // A path cut for want of memory may have been the one the full walk keeps.
+    return walk.found && !path->refused;
 }
 
 bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {

@@ -237,6 +237,7 @@ struct ERE {
     // Scratch: written by the match calls on this handle only.
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null
+    int match_error;      // the outcome of the last match call (ere_match_error)
 };
 
 // ---- Lexer (lex.cpp) -----------------------------------------------------------------
@@ -303,8 +304,10 @@ int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 // text + start and ends at or before text + end; null when there is none. subs, when
 // not null, receives the chosen path's record on a match only.
 // gates: one per edge slot of fsm, all null; they are null again when it returns.
+// *incomplete is set when a path could not be followed for want of memory (the answer
+// may then miss the true one); it is left alone otherwise.
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
-                      int end, STATE start_state, ERE_SUBS *subs);
+                      int end, STATE start_state, ERE_SUBS *subs, bool *incomplete);
 
 // ---- The aimed walk (aimed_walk.cpp) ---------------------------------------------------
 
@@ -312,7 +315,7 @@ const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char 
 // end it returns, text + target (target <= end): the same walk aimed at that end, which
 // steps only where a path to it goes on (aim.cpp), in time polynomial in pattern and text.
 // Not for automata with EDGE_BACK. False, subs unchanged, when its memory could not be
-// had.
+// had (also when the record might be another for want of it).
 bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char *text, int start,
                       int target, STATE start_state, ERE_SUBS *subs);
 

@@ -46,7 +46,7 @@ bool enter(WALK_CONTEXT *cx, const char *pos, STATE state, int via, const char *
 }   // namespace
 
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
-                      int end, STATE start_state, ERE_SUBS *subs) {
+                      int end, STATE start_state, ERE_SUBS *subs, bool *incomplete) {
     WALK_LOCAL local;
     WALK_CONTEXT cx{walk_path_begin(fsm, gates, text, &local), flags, text + end, nullptr, subs};
     auto step = [&cx](const char *pos, STATE state, int via, const char *old_gate, int old_level) {
@@ -65,5 +65,6 @@ const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char 
         walk_take_edge(path, top->pos, slot, step);   // may push a frame (and move the stack)
     }
     walk_path_end(path);
+    if (path->refused) *incomplete = true;
     return cx.best;
 }

@@ -17,9 +17,10 @@
 // as it is. Quotes inside a word are not seen.
 // Expansion: an argument that contains "*" or "?" in its last component (after the
 // last backslash, slash or drive colon) is replaced by the names in that directory
-// that match, each with the argument's directory part in front, sorted by name;
-// "." and ".." are never produced; an argument that matches nothing stays as it is.
-// Win32 and OS/2 match long names ("*" and "?", letters without regard to case);
+// that match, each with the argument's directory part in front, sorted by name
+// (byte by byte); "." and ".." are never produced; an argument that matches nothing
+// stays as it is. Win32 and OS/2 match long names ("*" and "?", letters without
+// regard to case; in the real Win32 build, as FindFirstFileA matches);
 // 16-bit DOS matches 8.3 names by DOS's templates ("*" alone takes only names
 // without an extension, "*.*" takes all) and produces the 8.3 names.
 // Not mimicked: wildcards in directory parts, response files, a limit on the length

@@ -4,7 +4,10 @@
 // a compile takes is worked out from what it built.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ere_internal.h"
+#include "ere_test_support.h"
 #include "ere_testing_switches.h"
 #include "fast.h"
 
@@ -130,6 +133,81 @@ TEST(EreAllocFailure, EveryAllocationOfAShareCanFail) {
             }
         }
         EXPECT_EQ(ere_match(ere, 0, "xabcdx", 1, nullptr), ere->fast ? 5 : -1);
+        ere_discard(ere);
+    }
+}
+
+// What a match call gave and how it ended.
+struct OUTCOME {
+    int found, start, length;
+    std::string record;
+    int error;
+    bool operator==(const OUTCOME &) const = default;
+};
+
+struct MATCH_FAILURE_CASE {
+    const char *name;
+    const char *pattern;
+    std::string text;
+    bool with_record;
+    bool must_report;   // the answer needs the heap: some refusal must be told
+};
+
+OUTCOME search(ERE *ere, const MATCH_FAILURE_CASE &row) {
+    OUTCOME out{0, -1, -1, "", 0};
+    ERE_SUBS subs{};
+    out.found = ere_match_fwd(ere, 0, row.text.c_str(), 0, &out.start, &out.length,
+                              row.with_record ? &subs : nullptr);
+    if (out.found && row.with_record) out.record = record_text(row.text.c_str(), subs);
+    out.error = ere_match_error(ere);
+    return out;
+}
+
+// Every allocation a match makes may be refused: the call then either gives the whole
+// answer or says it could not (ere_match_error 1), never a different answer as if it
+// were complete. The rows need deep paths: 240 zero-width edges between two letters.
+TEST(EreAllocFailure, EveryRefusalDuringAMatchIsReported) {
+    const std::string a8(8, 'a');   // 8 * 241 edges on one path: the heap is needed
+    const MATCH_FAILURE_CASE rows[] = {
+        {"back-reference: the full walk", "^(a)(\\B{240}a)*\\1?$", a8, false, true},
+        // A refused aimed walk leaves the record to the full walk, which has the heap.
+        {"record: the aimed walk", "^a(\\B{240}a)*$", a8, true, false},
+        {"record of a short match", "(a|ab)(c|bcd)(d*)", "xabcd", true, false},
+    };
+    for (const MATCH_FAILURE_CASE &row : rows) {
+        SCOPED_TRACE(row.name);
+        int error = -1;
+        ERE *ere = ere_compile(row.pattern, 0, &error);
+        ASSERT_NE(ere, nullptr);
+        long made;
+        OUTCOME truth;
+        {
+            ALLOCATION_SWITCH counting;
+            truth = search(ere, row);
+            made = counting.count();
+        }
+        ASSERT_EQ(truth.found, 1);
+        ASSERT_EQ(truth.error, 0);
+        long reported = 0;
+        for (long k = 0; k < made; k++) {
+            SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(made));
+            OUTCOME got;
+            {
+                ALLOCATION_SWITCH allocations;
+                allocations.fail(k);
+                got = search(ere, row);
+            }
+            if (got.error != 0) {
+                EXPECT_EQ(got.error, ERE_ERR_NOMEM);
+                reported++;
+            } else {
+                EXPECT_EQ(got, truth);
+            }
+            EXPECT_EQ(search(ere, row), truth);   // the next call is whole again
+        }
+        if (row.must_report) {
+            EXPECT_GT(reported, 0);
+        }
         ere_discard(ere);
     }
 }

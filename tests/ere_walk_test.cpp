@@ -142,8 +142,9 @@ TEST(EreWalk, FollowsPathsDeeperThanTheMachineStack) {
 }
 
 // When the heap refuses to extend the walk's stack, the path that needed it is not
-// followed, the walk ends cleanly with what it found, and it leaves every gate as it
-// was: the next walk of the same automaton gets the whole answer.
+// followed, the walk ends cleanly with what it found and says that it was cut short
+// (ere_match_error), and it leaves every gate as it was: the next walk of the same
+// automaton gets the whole answer.
 TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
     const std::string text(2000, 'a');
     ERE_PTR ere = compile_pattern("a(\\B{240}a)*");
@@ -157,7 +158,9 @@ TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
     }
     EXPECT_GE(cut, 1);
     EXPECT_LT(cut, 2000);
+    EXPECT_EQ(ere_match_error(ere.get()), ERE_ERR_NOMEM);   // the cut is told
     EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, nullptr), 2000);
+    EXPECT_EQ(ere_match_error(ere.get()), 0);
 }
 
 }   // namespace

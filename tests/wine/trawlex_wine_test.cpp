@@ -9,8 +9,9 @@
 // from what is read, a Ctrl-Z ends it, and every "\n" written leaves as CR LF, so the
 // expected bytes below are written with "\n" and turned into CR LF by crlf().
 // Not run here: the DOS 8.3 alias row (LONGNA~1), since Wine's drives have no such
-// aliases; the walk's order, which is the file system's (Wine hands out a Unix
-// directory's order), so whole-tree walks are compared file by file.
+// aliases. The walk's order is the file system's (Wine's, as NTFS's, by name without
+// regard to case; the stand-ins' by bytes), so a whole-tree walk is compared file by
+// file.
 // Exit status 77 (skipped, with the reason): Wine is not installed.
 #include <gtest/gtest.h>
 

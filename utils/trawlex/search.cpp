@@ -3,7 +3,7 @@
 // finds the matches, counts them, and hands what is to be printed to the printer; a
 // read error is reported when the stream ends. A stream that is the output file is
 // not searched.
-// Exported: trawlex_stream, tolower_str (search.h).
+// Exported: trawlex_stream, match_must_be_complete, tolower_str (search.h).
 // Invariants: the reader (whose block holds each line in place), the folded copy, the
 // spans and the sub-expression record live in the frame of trawlex_stream; offsets found
 // in the folded copy are used on the line, since folding never changes a length. Every
@@ -33,9 +33,10 @@ constexpr size_t SPAN_CAPACITY = PLATFORM_PIECE_SIZE + 1;
 bool matches(const char *text, int position, PRINT_SPAN *span, ERE_SUBS *subs) {
     int match_start = 0;
     int match_length = 0;
-    if (!ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, position, &match_start,
-                       &match_length, subs))
-        return false;
+    int found = ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, position, &match_start,
+                              &match_length, subs);
+    match_must_be_complete(ere);
+    if (!found) return false;
     span->start = match_start;
     span->end = match_start + match_length;
     return true;
@@ -45,7 +46,10 @@ bool matches(const char *text, int position, PRINT_SPAN *span, ERE_SUBS *subs) {
 // library answers faster; literal: where the block search saw the first required literal
 // start in the line, or -1.
 bool line_matches(const char *text, int length, int literal) {
-    return ere_line_matches_at_literal(ere, shortest ? ERE_SHORTEST : 0, text, length, literal);
+    int found =
+        ere_line_matches_at_literal(ere, shortest ? ERE_SHORTEST : 0, text, length, literal);
+    match_must_be_complete(ere);
+    return found != 0;
 }
 
 // One line searched for its matches and printed unless -c; returns how many count.
@@ -73,6 +77,13 @@ unsigned long search_line(PRINTER *printer, const char *line, const char *text, 
     return static_cast<unsigned long>(count);
 }
 }   // namespace
+
+void match_must_be_complete(const ERE *pattern) {
+    int code = ere_match_error(pattern);
+    if (code == 0) return;
+    output_flush();
+    fatal("%s", ere_error(code));
+}
 
 char *tolower_str(char *text) {
     for (char *p = text; *p != '\0'; p++)
