@@ -1,7 +1,7 @@
-# check_musl_program.cmake: fails unless PROGRAM is linked statically against musl:
-# no program interpreter (nothing is loaded at run time), musl's start-up (__init_libc)
-# present and glibc's (__libc_setup_tls) absent. The command-line suites of the musl
-# preset run these programs, so this shows what they ran.
+# check_program.cmake: fails unless PROGRAM is linked statically against musl: no
+# program interpreter (nothing is loaded at run time), musl's start-up (__init_libc)
+# present and glibc's (__libc_setup_tls) absent. The musl build checks the command and
+# test suites with it, so that its passing tests are known to have run on musl.
 # Inputs (-D): PROGRAM, READELF, NM.
 execute_process(COMMAND ${READELF} -lW ${PROGRAM} RESULT_VARIABLE status OUTPUT_VARIABLE headers)
 if(NOT status EQUAL 0)
