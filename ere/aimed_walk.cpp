@@ -48,7 +48,8 @@ void keep_record(AIMED_WALK *walk) {
 // zero-width edge is checked once its gate is set, in the loop).
 bool enter(AIMED_WALK *walk, const char *pos, STATE state, int via, const char *old_gate,
            int old_level) {
-    if (pos > walk->target || (via < 0 && !aim_live(walk->aim, state, pos))) return false;
+    if (pos > walk->target || (via < 0 && !aim_reaches_ungated(walk->aim, state, pos)))
+        return false;
     WALK_FRAME *frame =
         walk_push(&walk->path, pos, state, walk->first_slot[state], via, old_gate, old_level);
     if (frame == nullptr) return false;
@@ -112,13 +113,14 @@ bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char 
             // A frame entered by a zero-width edge is checked once its gate is set, so
             // that the search sees the path as it is.
             WALK_FRAME *pushed = &path->frames[path->n_frames - 1];
-            if (pushed->via >= 0 && !aim_reaches(&aim, pushed->state, pushed->pos))
+            if (pushed->via >= 0 && !aim_reaches_gated(&aim, pushed->state, pushed->pos))
                 pushed->next = -1;
         }
     }
     walk_path_end(path);
     aim_release(&aim);
-    return walk.found;
+    // A path cut for want of memory may have been the one the full walk keeps.
+    return walk.found && !path->refused;
 }
 
 bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {

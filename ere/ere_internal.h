@@ -190,6 +190,35 @@ struct FSM {
     EDGE edges[FSM_MAX_EDGES];                   // a slot is written only when stored
 };
 
+// ---- What each edge tests (edge.cpp) ---------------------------------------------------
+
+// The context of one side of a text position, all the zero-width tests look at: the
+// text's bound (before text[0], or the NUL at its end), a word byte, or another byte.
+enum TEXT_CONTEXT : unsigned char { TEXT_CTX_BOUND = 0, TEXT_CTX_WORD = 1, TEXT_CTX_OTHER = 2 };
+constexpr int TEXT_N_CONTEXTS = 3;
+
+// Whether the zero-width edge kind holds between a byte of context `before` and one of
+// context `after` (the sub-expression marks always hold).
+inline bool edge_zero_width_holds(EDGE_KIND kind, int before, int after) {
+    switch (kind) {
+    case EDGE_START: return before == TEXT_CTX_BOUND;
+    case EDGE_END: return after == TEXT_CTX_BOUND;
+    case EDGE_WORD_START: return after == TEXT_CTX_WORD && before != TEXT_CTX_WORD;
+    case EDGE_WORD_END: return before == TEXT_CTX_WORD && after != TEXT_CTX_WORD;
+    case EDGE_NBOUNDARY: return before == TEXT_CTX_WORD && after == TEXT_CTX_WORD;
+    case EDGE_BOUNDARY: return (before == TEXT_CTX_WORD) != (after == TEXT_CTX_WORD);
+    default: return true;   // sub-expression marks
+    }
+}
+
+// Whether the one-byte consuming edge (EDGE_CHARACTER .. EDGE_NSPACE but EDGE_STRING)
+// accepts byte b; no edge accepts the NUL that ends the text.
+bool edge_accepts_byte(const EDGE *edge, unsigned b);
+
+// The bytes `edge` consumes at pos when its test holds there (0 for the zero-width
+// kinds), -1 when it does not; text is where EDGE_START holds. Not for EDGE_BACK.
+int edge_advance(const EDGE *edge, const char *text, const char *pos);
+
 // ---- The compiled pattern ------------------------------------------------------------
 
 struct FAST_ENGINE;   // the linear-time engine's program (fast engine files)
@@ -208,6 +237,7 @@ struct ERE {
     // Scratch: written by the match calls on this handle only.
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null
+    int match_error;      // the outcome of the last match call (ere_match_error)
 };
 
 // ---- Lexer (lex.cpp) -----------------------------------------------------------------
@@ -274,8 +304,10 @@ int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 // text + start and ends at or before text + end; null when there is none. subs, when
 // not null, receives the chosen path's record on a match only.
 // gates: one per edge slot of fsm, all null; they are null again when it returns.
+// *incomplete is set when a path could not be followed for want of memory (the answer
+// may then miss the true one); it is left alone otherwise.
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
-                      int end, STATE start_state, ERE_SUBS *subs);
+                      int end, STATE start_state, ERE_SUBS *subs, bool *incomplete);
 
 // ---- The aimed walk (aimed_walk.cpp) ---------------------------------------------------
 
@@ -283,13 +315,9 @@ const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char 
 // end it returns, text + target (target <= end): the same walk aimed at that end, which
 // steps only where a path to it goes on (aim.cpp), in time polynomial in pattern and text.
 // Not for automata with EDGE_BACK. False, subs unchanged, when its memory could not be
-// had.
+// had (also when the record might be another for want of it).
 bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char *text, int start,
                       int target, STATE start_state, ERE_SUBS *subs);
-
-// The bytes `edge` consumes at pos when its test holds there (0 for the zero-width
-// kinds), -1 when it does not; text is where EDGE_START holds. Not for EDGE_BACK.
-int edge_advance(const EDGE *edge, const char *text, const char *pos);
 
 // ---- One match call and the engines that answer it (strategy.cpp) ----------------------
 
@@ -358,11 +386,16 @@ struct WALK_AIM {
 bool aim_prepare(WALK_AIM *aim, const FSM *fsm, const char *const *gates, int flags,
                  const char *text, int start, int target);
 void aim_release(WALK_AIM *aim);
-// Whether a path from state at pos, with no gate set at pos, ends at the target.
-bool aim_live(const WALK_AIM *aim, STATE state, const char *pos);
-// The same for a frame of the walk at pos, whose gates there are set: over edges not
-// on the current path.
-bool aim_reaches(WALK_AIM *aim, STATE state, const char *pos);
+// Whether a path of the walk from state at pos ends at the target, for a walk with no
+// gate set at pos (it came to pos by consuming text): read from the table.
+bool aim_reaches_ungated(const WALK_AIM *aim, STATE state, const char *pos);
+// The same for a frame at pos entered by a zero-width edge, while the walk's gates mark
+// the edges on its path at pos: searched at pos over the edges not on that path.
+bool aim_reaches_gated(WALK_AIM *aim, STATE state, const char *pos);
+
+// ASCII case, as in the "C" locale: only "A" to "Z" have a lower case.
+constexpr int ere_lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+constexpr int ere_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Byte classes of the walk's tests, in the "C" locale (bytes 128..255 in none).
 inline bool ere_is_word(unsigned c) {

@@ -6,7 +6,8 @@
 //                 (ERE_OP_ANY likewise, without a record);
 //   ERE_OP_LAST   every offset from 0, the match ending furthest right wins.
 // Exported to the library: full_walk_answer (ere_internal.h).
-// Invariants: it answers every call, for every pattern; all offsets, EDGE_START and the
+// Invariants: it answers every call, for every pattern, and sets ere->match_error when
+// an attempt was cut short for want of memory (its answer may then be another); all offsets, EDGE_START and the
 // record's offsets refer to `text` itself, not to the offset where a search began; the
 // caller's ERE_SUBS is written only when the operation finds a match. Offsets closer to
 // the end than ere->min_len are never tried by the searches (no match fits there).
@@ -17,8 +18,10 @@ namespace {
 
 // The walk from offset `at`; true, with *answer set, when it matches.
 bool attempt(ERE *ere, const ERE_CALL &call, int at, ERE_SUBS *subs, ERE_ANSWER *answer) {
-    const char *p =
-        match_fsm(ere->fsm, ere->gates, call.flags, call.text, at, call.end, ere->start, subs);
+    bool incomplete = false;
+    const char *p = match_fsm(ere->fsm, ere->gates, call.flags, call.text, at, call.end, ere->start,
+                              subs, &incomplete);
+    if (incomplete) ere->match_error = ERE_ERR_NOMEM;
     if (p == nullptr) return false;
     *answer = ERE_ANSWER{true, at, int(p - (call.text + at))};
     return true;

@@ -1,7 +1,7 @@
 // strategy.cpp: which engine answers a match call, and why. Every match operation of the
 // library comes through here: ere_match, ere_match_fwd, ere_match_bwd (ere.h),
 // ere_line_matches, ere_line_matches_at_literal and ere_block_candidate (ere_block.h).
-// Exported: those six; to tests, ere_testing_force_engine / ere_testing_engine
+// Exported: those six and ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
 // (ere_internal.h).
 //
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
@@ -23,6 +23,9 @@
 // Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
 // it), so the order only decides how fast the answer comes.
 // Invariants: out-parameters and the record are written only when a match is found;
+// every call sets the handle's match_error: 0, or ERE_ERR_NOMEM when an engine that had
+// to answer could not have the memory it needed (only the full walk's stacks grow on
+// the heap; an aimed walk that cannot have its memory declines instead);
 // the compiled program is only read, the handle's scratch written.
 // Tested by ere_match_test.cpp, ere_fast_test.cpp, ere_diff_test.cpp and, through the
 // command, trawlex_skip_test.cpp and the CLI suites in both builds.
@@ -46,6 +49,7 @@ constexpr ERE_ENGINE *fast_engines[] = {prefilter_answer, dfa_answer, nearest_an
 
 ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
     ERE_ANSWER answer{false, 0, 0};
+    ere->match_error = ERE_OK;   // the engines set it when they could not finish
     // A search whose every start lies closer to the end than min_len has nothing to try.
     // (ere_match makes its one attempt whatever the length.)
     if (call.op != ERE_OP_AT && call.end - ere->min_len < call.start) return answer;
@@ -99,6 +103,8 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {
     return answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, 0, length, nullptr, literal}).found;
 }
+
+int ere_match_error(const ERE *ere) { return ere->match_error; }
 
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
     return fast_engines_on(ere) ? prefilter_block_candidate(ere->fast, block, length, folded != 0)

@@ -2,7 +2,7 @@
 // automaton from one start position. It follows every path the text allows, remembers
 // the furthest (or, with ERE_SHORTEST, the nearest) end at which the pattern is
 // complete, and the sub-expression record of the path that chose that end.
-// Exported to the library: match_fsm and edge_advance (ere_internal.h).
+// Exported to the library: match_fsm (ere_internal.h).
 //
 // The path, its frames, levels and gates, and the taking and undoing of edges are
 // walk_path.h's; what is this walk's own is the finish test and the order: every edge
@@ -43,61 +43,10 @@ bool enter(WALK_CONTEXT *cx, const char *pos, STATE state, int via, const char *
     return true;
 }
 
-// The word tests read the byte before pos; the text's first byte counts as preceded by
-// a non-word byte.
-bool is_word_at(const char *p) { return ere_is_word(static_cast<unsigned char>(*p)); }
-
-bool word_before(const char *text, const char *pos) { return pos > text && is_word_at(pos - 1); }
-
-bool word_start_holds(const char *text, const char *pos) {
-    return is_word_at(pos) && !word_before(text, pos);
-}
-
-// A NUL is not a word byte, so "NUL or not a word character" is just "not a word byte".
-bool word_end_holds(const char *text, const char *pos) {
-    return word_before(text, pos) && !is_word_at(pos);
-}
-
 }   // namespace
 
-int edge_advance(const EDGE *edge, const char *text, const char *pos) {
-    unsigned b = static_cast<unsigned char>(*pos);
-    bool holds = false;
-    switch (edge->kind) {
-    case EDGE_CHARACTER: holds = b == edge->ch; break;
-    case EDGE_NCHARACTER: holds = b != 0 && b != edge->ch; break;
-    case EDGE_DOT: holds = b != 0; break;
-    case EDGE_CCLASS: holds = cclass_has(edge->set, b); break;   // byte 0 is never a member
-    case EDGE_WORD: holds = b != 0 && ere_is_word(b); break;
-    case EDGE_NWORD: holds = b != 0 && !ere_is_word(b); break;
-    case EDGE_DIGIT: holds = b != 0 && ere_is_digit(b); break;
-    case EDGE_NDIGIT: holds = b != 0 && !ere_is_digit(b); break;
-    case EDGE_SPACE: holds = b != 0 && ere_is_space(b); break;
-    case EDGE_NSPACE: holds = b != 0 && !ere_is_space(b); break;
-    case EDGE_STRING: {
-        size_t n = edge->str[0];
-        // strncmp stops at the text's NUL; the string itself holds no NUL.
-        return std::strncmp(pos, reinterpret_cast<const char *>(edge->str + 1), n) == 0 ? int(n)
-                                                                                        : -1;
-    }
-    case EDGE_START: return pos == text ? 0 : -1;
-    case EDGE_END: return b == 0 ? 0 : -1;
-    case EDGE_WORD_START: return word_start_holds(text, pos) ? 0 : -1;
-    case EDGE_WORD_END: return word_end_holds(text, pos) ? 0 : -1;
-    case EDGE_NBOUNDARY: return word_before(text, pos) && is_word_at(pos) ? 0 : -1;
-    case EDGE_BOUNDARY:   // the two tests never hold together
-        return word_start_holds(text, pos) || word_end_holds(text, pos) ? 0 : -1;
-    case EDGE_SUB_START:
-    case EDGE_SUB_END: return 0;
-    case EDGE_EPSILON:   // never in a walked automaton
-    case EDGE_BACK:
-    case EDGE_N_KINDS: return -1;
-    }
-    return holds ? 1 : -1;
-}
-
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
-                      int end, STATE start_state, ERE_SUBS *subs) {
+                      int end, STATE start_state, ERE_SUBS *subs, bool *incomplete) {
     WALK_LOCAL local;
     WALK_CONTEXT cx{walk_path_begin(fsm, gates, text, &local), flags, text + end, nullptr, subs};
     auto step = [&cx](const char *pos, STATE state, int via, const char *old_gate, int old_level) {
@@ -116,5 +65,6 @@ const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char 
         walk_take_edge(path, top->pos, slot, step);   // may push a frame (and move the stack)
     }
     walk_path_end(path);
+    if (path->refused) *incomplete = true;
     return cx.best;
 }

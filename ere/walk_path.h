@@ -25,7 +25,8 @@
 //  - Sub-expression levels form a stack parallel to the frames: an EDGE_SUB_START frame
 //    owns the level it opened, which ends when that frame is popped.
 //  - The stacks start in the walk's own frame (WALK_LOCAL) and move to the heap only when
-//    a path outgrows them; if the heap refuses, that path is followed no deeper.
+//    a path outgrows them; if the heap refuses, that path is followed no deeper and
+//    `refused` is set: the walk's answer may then be incomplete.
 #ifndef ERE_WALK_PATH_H
 #define ERE_WALK_PATH_H
 
@@ -71,6 +72,7 @@ struct WALK_PATH {
     int n_levels, level_capacity;
     int level;   // index of the innermost open level on the current path
     WALK_LOCAL *local;
+    bool refused;   // a path was cut because the heap refused to extend a stack
 };
 
 // An empty path over fsm and text whose stacks start in `local`.
@@ -80,7 +82,7 @@ inline WALK_PATH walk_path_begin(const FSM *fsm, const char **gates, const char 
     local->levels[0].outer = -1;
     return WALK_PATH{
         fsm, gates, text, local->frames, 0, WALK_LOCAL_FRAMES, local->levels, 1, WALK_LOCAL_LEVELS,
-        0,   local};
+        0,   local, false};
 }
 
 inline void walk_path_end(WALK_PATH *path) {
@@ -89,13 +91,18 @@ inline void walk_path_end(WALK_PATH *path) {
 }
 
 // Makes room for one more item on a stack whose first block is `local`: doubles the
-// block on the heap when it is full. False when the heap refuses (nothing changes).
+// block on the heap when it is full. False when the heap refuses (nothing changes but
+// *refused, which is set).
 template <typename ITEM>
-bool walk_reserve_one(ITEM *&items, int count, int &capacity, ITEM *local) {
+bool walk_reserve_one(ITEM *&items, int count, int &capacity, ITEM *local, bool *refused) {
     if (count < capacity) return true;
-    if (capacity > INT_MAX / 2) return false;
-    ITEM *bigger = static_cast<ITEM *>(ere_malloc(sizeof(ITEM) * size_t(capacity) * 2));
-    if (bigger == nullptr) return false;
+    ITEM *bigger = capacity > INT_MAX / 2
+                       ? nullptr
+                       : static_cast<ITEM *>(ere_malloc(sizeof(ITEM) * size_t(capacity) * 2));
+    if (bigger == nullptr) {
+        *refused = true;
+        return false;
+    }
     std::memcpy(bigger, items, sizeof(ITEM) * size_t(count));
     if (items != local) ere_free(items);
     items = bigger;
@@ -107,7 +114,8 @@ bool walk_reserve_one(ITEM *&items, int count, int &capacity, ITEM *local) {
 // otherwise), whose edges are tried from slot `next`. Null when the heap refuses.
 inline WALK_FRAME *walk_push(WALK_PATH *path, const char *pos, STATE state, int next, int via,
                              const char *old_gate, int old_level) {
-    if (!walk_reserve_one(path->frames, path->n_frames, path->frame_capacity, path->local->frames))
+    if (!walk_reserve_one(path->frames, path->n_frames, path->frame_capacity, path->local->frames,
+                          &path->refused))
         return nullptr;
     WALK_FRAME *frame = &path->frames[path->n_frames++];
     *frame = WALK_FRAME{pos, old_gate, state, next, via, old_level};
@@ -144,7 +152,8 @@ void walk_open_sub(WALK_PATH *path, const char *pos, int slot, ENTER &enter) {
     ERE_SUBS &subs = path->levels[outer].subs;
     // The entry this sub-expression becomes at the outer level when it closes.
     if (subs.count < ERE_MAX_SUBS) subs.sub[subs.count].offset = int(pos - path->text);
-    if (!walk_reserve_one(path->levels, path->n_levels, path->level_capacity, path->local->levels))
+    if (!walk_reserve_one(path->levels, path->n_levels, path->level_capacity, path->local->levels,
+                          &path->refused))
         return;
     SUBS_LEVEL &inner = path->levels[path->n_levels];
     inner.subs.count = 0;

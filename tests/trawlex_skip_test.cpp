@@ -154,6 +154,11 @@ const CANDIDATE_CASE candidate_cases[] = {
     {"x(Target|Info)", 0, "zInfZzTarge\nInfo", 0, 12},
     {"x(target|info)", ERE_NOCASE, "zInfZzTargET", 1, 6},
     {"(x)\\1", 0, "zzz", 0, 0},   // back-reference: no fast engine
+    // More than sixteen literals, and more than the packed search takes.
+    {"ab|cd|ef|gh|ij|kl|mn|op|qr|st|uv|wx|yz|AB|CD|EF|GH", 0, "zz\nzGHzEFzyz", 0, 4},
+    {"x(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|"
+     "fifteen|sixteen|seventeen)",
+     ERE_NOCASE, "zz\n SevenTEEN zero", 1, 4},
 };
 
 TEST(TrawlexSkip, BlockCandidates) {
@@ -200,6 +205,35 @@ TEST(TrawlexSkip, FoldedCandidatesAreThoseOfTheFoldedText) {
         ERE *ere = ere_compile(pattern.c_str(), ERE_NOCASE, &error);
         ASSERT_NE(ere, nullptr);
         size_t expected = folded_copy(block).find(folded_copy(pattern));
+        const char *at = ere_block_candidate(ere, block.data(), block.size(), 1);
+        EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<size_t>(at - block.data()),
+                  expected);
+        ere_discard(ere);
+    }
+}
+
+// The same for an alternation of 2 to 80 words: the first place where one of them
+// starts, found by the search for all of them at once.
+TEST(TrawlexSkip, FoldedCandidatesOfManyLiterals) {
+    static const char pattern_bytes[] = "azAZ@`_";
+    static const char text_bytes[] = "azAZ@`_[{\n";
+    std::mt19937 rng(19);
+    for (int round = 0; round < 600; ++round) {
+        std::vector<std::string> words(2 + rng() % 79);
+        std::string pattern;
+        for (std::string &word : words) {
+            for (size_t i = 1 + rng() % 6; i > 0; --i) word += pattern_bytes[rng() % 7];
+            pattern += (pattern.empty() ? "" : "|") + word;
+        }
+        std::string block;
+        for (size_t i = rng() % 300; i > 0; --i) block += text_bytes[rng() % 10];
+        SCOPED_TRACE("'" + pattern + "' in '" + block + "'");
+        int error = 0;
+        ERE *ere = ere_compile(pattern.c_str(), ERE_NOCASE, &error);
+        ASSERT_NE(ere, nullptr);
+        size_t expected = std::string::npos;
+        for (const std::string &word : words)
+            expected = std::min(expected, folded_copy(block).find(folded_copy(word)));
         const char *at = ere_block_candidate(ere, block.data(), block.size(), 1);
         EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<size_t>(at - block.data()),
                   expected);

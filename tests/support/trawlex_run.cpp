@@ -92,9 +92,10 @@ RUN_RESULT run_once(const std::vector<std::string> &arguments, const RUN_SETUP &
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(120);
         int output = fileno(out);
         if (setup.output_path != nullptr) output = open(setup.output_path, O_WRONLY);
+        int stdin_from = setup.input_descriptor >= 0 ? setup.input_descriptor : fileno(input);
         int error_output = setup.merged ? output : fileno(err);
-        if (dup2(fileno(input), 0) < 0 || dup2(output, 1) < 0 || dup2(error_output, 2) < 0)
-            _exit(121);
+        if (dup2(stdin_from, 0) < 0 || dup2(output, 1) < 0 || dup2(error_output, 2) < 0) _exit(121);
+        if (setup.input_descriptor == RUN_STDIN_CLOSED) close(0);
         if (setup.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(122);
         if (setup.free_descriptors >= 0 && !leave_descriptors(setup.free_descriptors)) _exit(124);
@@ -118,6 +119,8 @@ constexpr int COMPARED_THREADS[] = {2, 5, 16};
 
 RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup) {
     if (setup.threads > 0) return run_once(arguments, setup, setup.threads);
+    // A descriptor of the test's own is read once: the run is not repeated.
+    if (setup.input_descriptor >= 0) return run_once(arguments, setup, 1);
     RUN_RESULT one = run_once(arguments, setup, 1);
     for (int threads : COMPARED_THREADS) {
         RUN_RESULT many = run_once(arguments, setup, threads);

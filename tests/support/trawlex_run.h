@@ -23,9 +23,12 @@ struct TEMP_TREE {
     std::string at(const std::string &path) const { return root + "/" + path; }
 };
 
+constexpr int RUN_STDIN_CLOSED = -2;   // RUN_SETUP::input_descriptor: no standard input
+
 struct RUN_SETUP {
     std::string cwd;                     // working directory of the run ("" = unchanged)
     std::string input;                   // standard input
+    int input_descriptor = -1;           // when >= 0: standard input instead of `input`
     const char *term = "dumb";           // TERM, or null to leave it unset
     const char *output_path = nullptr;   // standard output goes here instead of being captured
     bool as_nobody = false;              // give up root before the run, so permissions count
@@ -41,9 +44,9 @@ struct RUN_RESULT {
     int status;   // exit status, or 128 + signal number
 };
 
-// Runs trawlex; unless setup.threads is set, at one thread and then at several thread
-// counts, failing the test where any of them differs from the one-thread run, whose
-// result it returns.
+// Runs trawlex; unless setup.threads is set (or input_descriptor, which is read once), at
+// one thread and then at several thread counts, failing the test where any of them
+// differs from the one-thread run, whose result it returns.
 RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup = {});
 
 // Control bytes as \e, \t, \0, \xNN; newlines kept, so blocks read as the output.

@@ -1,7 +1,8 @@
 // parallel_walk.cpp: search threads fed in walk order, and the order in which their
 // output leaves.
 // Exported: parallel_running, parallel_start, parallel_add_file, parallel_add_stdin,
-// parallel_finish, parallel_hold, parallel_hold_number, parallel_heading (parallel_walk.h).
+// parallel_finish, parallel_wait_for_turn, parallel_hold, parallel_hold_number,
+// parallel_heading (parallel_walk.h).
 // Invariants: PARTs are the unit of order: a file, a part of a large file, a stream, or a
 // message of the walk. POOL::parts holds them from the head (front) on, in walk order;
 // everything in POOL is guarded by POOL::lock except the walk's batch (the walk's own), a
@@ -259,6 +260,10 @@ void search_piece(PART *part) {
     SPLIT_FILE *file = part->file;
     if (part->index == 0) {
         int descriptor = open_to_search(file->path.c_str());
+        if (descriptor >= 0 && stream_is_output(descriptor, file->path.c_str())) {
+            close(descriptor);
+            descriptor = -1;
+        }
         std::lock_guard<std::mutex> guard(pool->lock);
         file->descriptor = descriptor;
         file->opened = true;
@@ -378,6 +383,22 @@ void parallel_finish(void) {
     pool = nullptr;
     walk_thread = false;
     parallel_running = false;
+}
+
+void parallel_wait_for_turn(void) {
+    if (walk_thread) {
+        hand_over_batch();
+        std::unique_lock<std::mutex> lock(pool->lock);
+        pool->turn.wait(lock, [] { return pool->parts.empty(); });
+        return;
+    }
+    PART *part = held_part;
+    if (part == nullptr) return;
+    {
+        std::unique_lock<std::mutex> lock(pool->lock);
+        pool->turn.wait(lock, [part] { return at_head(part, std::memory_order_relaxed); });
+    }
+    take_turn(part);
 }
 
 bool parallel_hold_number(OUTPUT_NUMBER kind, unsigned long *value) {

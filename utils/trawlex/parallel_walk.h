@@ -35,6 +35,10 @@ void parallel_finish(void);
 // write now (output_flush).
 bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length);
 
+// Waits until the calling thread may write: the turn of the part it searches, or, on the
+// walk's thread, until everything added so far is written out. For a run that ends early.
+void parallel_wait_for_turn(void);
+
 // For output_number: keeps a line number or count of a later part of a file that is not
 // yet at the head and returns true; else counts *value on from the parts before (when
 // the calling thread searches such a part) and returns false.

@@ -18,6 +18,8 @@
 namespace {
 void show(const char *bytes, int length) { output_bytes(bytes, static_cast<size_t>(length)); }
 
+void end_line() { output_bytes("\n", 1); }
+
 // The heading, before the stream's first output line when show_file is set.
 void file_prefix(PRINTER *printer) {
     if (printer->headed) return;
@@ -46,7 +48,7 @@ void sub_lines(const char *line, const ERE_SUBS *subs) {
         colour_match(1);
         show(line + subs->sub[i].offset, subs->sub[i].length);
         colour_normal();
-        output_string("\n");
+        end_line();
     }
 }
 }   // namespace
@@ -60,7 +62,7 @@ void printer_plain_line(PRINTER *printer, unsigned long number, const char *line
     file_prefix(printer);
     line_prefix(number);
     show(line, length);
-    output_string("\n");
+    end_line();
 }
 
 void printer_matched_line(PRINTER *printer, unsigned long number, const char *line, int length,
@@ -76,7 +78,7 @@ void printer_matched_line(PRINTER *printer, unsigned long number, const char *li
         previous_end = spans[k].end;
     }
     show(line + previous_end, length - previous_end);
-    output_string("\n");
+    end_line();
     if (subs != nullptr) sub_lines(line, subs);
 }
 
@@ -86,5 +88,5 @@ void printer_count(const PRINTER *printer, unsigned long count) {
         output_string(" ");
         output_string(printer->name);
     }
-    output_string("\n");
+    end_line();
 }

@@ -1,13 +1,15 @@
 // reader.cpp: line pieces out of large read(2) blocks.
 // Exported: reader_open, reader_open_range, reader_next_piece, reader_next_line,
-// reader_skip_before, reader_jump_before (reader.h; reader_buffered is inline there).
+// reader_skip_before, reader_jump_before and the test hook reader_testing_set_input
+// (reader.h; reader_buffered and reader_error are inline there).
 // Invariants: reader_next_piece reads only when block[start, end) holds no complete
 // piece (no newline within its first PLATFORM_PIECE_SIZE bytes and fewer than that
 // many bytes), so it never waits for input while a whole line is buffered; before
 // such a read on a pipe or terminal it calls before_wait, which lets the output of
 // the lines so far leave first. NUL bytes are looked for a stretch ahead of the line
 // handed out, not line by line; bytes before start are never looked at again, so a
-// handed-out line may be ended in place.
+// handed-out line may be ended in place. EINTR and EAGAIN never end the input; any other
+// read failure does, and is kept in error.
 // Tested by trawlex_reader_test.cpp, trawlex_skip_test.cpp and trawlex_cli_test.cpp.
 #include "reader.h"
 
@@ -16,12 +18,25 @@
 #include <cstdint>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "io_wait.h"
+
+namespace {
+ssize_t system_read(int descriptor, char *bytes, size_t size) {
+    return read(descriptor, bytes, size);
+}
+int system_wait(int descriptor) { return io_wait(descriptor, POLLIN); }
+constexpr READER_INPUT system_input = {system_read, system_wait};
+}   // namespace
 
 void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void)) {
     struct stat status;
     reader->descriptor = descriptor;
+    reader->input = &system_input;
+    reader->error = 0;
     reader->before_wait = before_wait;
     reader->may_wait = fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
     reader->finished = false;
@@ -39,6 +54,10 @@ void reader_open_range(LINE_READER *reader, int descriptor, long long start, lon
     reader->stop = stop;
 }
 
+void reader_testing_set_input(LINE_READER *reader, const READER_INPUT *input) {
+    reader->input = input;
+}
+
 namespace {
 // How far ahead of a line the reader looks for a NUL byte at once: far enough that
 // short lines share one call, near enough that a block whose lines are mostly skipped
@@ -46,7 +65,7 @@ namespace {
 constexpr size_t NUL_LOOKAHEAD = 4096;
 
 // Moves the unread bytes to the front of the block and reads more behind them.
-// Returns false at the end of the input and on a read error.
+// Returns false at the end of the input and on a read error (which it records).
 bool fill_block(LINE_READER *reader) {
     size_t pending = reader->end - reader->start;
     memmove(reader->block, reader->block + reader->start, pending);
@@ -61,7 +80,7 @@ bool fill_block(LINE_READER *reader) {
         if (reader->stop >= 0)
             room = static_cast<size_t>(
                 std::min<long long>(static_cast<long long>(room), reader->stop - reader->position));
-        ssize_t got = reader->position < 0 ? read(reader->descriptor, into, room)
+        ssize_t got = reader->position < 0 ? reader->input->read(reader->descriptor, into, room)
                       : room == 0          ? 0
                                   : pread(reader->descriptor, into, room, reader->position);
         if (got > 0) {
@@ -70,7 +89,13 @@ bool fill_block(LINE_READER *reader) {
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) reader->start = reader->end = 0;   // fgets drops the piece it was reading
+        // A descriptor that another program left non-blocking: wait as a blocking read would.
+        if (got < 0 && io_would_block(errno) && reader->input->wait(reader->descriptor) == 0)
+            continue;
+        if (got < 0) {
+            reader->error = errno;
+            reader->start = reader->end = 0;   // fgets drops the piece it was reading
+        }
         reader->finished = true;
         return false;
     }

@@ -5,8 +5,9 @@
 // handed out without reading again, so a pipe or terminal is searched line by line
 // as it arrives. The line search takes each piece as a line in place (reader_next_line),
 // looks at what is buffered (reader_buffered) and passes over pieces without taking
-// them (reader_skip_before, reader_jump_before); nothing outside reader.cpp and
-// reader_buffered reads the fields of LINE_READER. Implemented in reader.cpp.
+// them (reader_skip_before, reader_jump_before), and learns at the end whether a read
+// error ended the input (reader_error); nothing outside reader.cpp and these inline
+// calls reads the fields of LINE_READER. Implemented in reader.cpp.
 #ifndef TRAWLEX_READER_H
 #define TRAWLEX_READER_H
 
@@ -17,8 +18,20 @@
 constexpr size_t READER_BLOCK_SIZE = 256 * 1024;   // at least one piece and a bit more
 static_assert(READER_BLOCK_SIZE > PLATFORM_PIECE_SIZE);
 
+#include <sys/types.h>
+
+// How the reader gets its bytes: read(2), and after EAGAIN on a descriptor left
+// non-blocking a wait (io_wait) until there is more to read. Tests replace it with
+// reader_testing_set_input to deliver chosen pieces and failures.
+struct READER_INPUT {
+    ssize_t (*read)(int descriptor, char *bytes, size_t size);   // as read(2), errno set
+    int (*wait)(int descriptor);   // 0 when there may be more to read, else -1 and errno
+};
+
 struct LINE_READER {
     int descriptor;              // not owned: the caller opens and closes it
+    const READER_INPUT *input;   // read(2) and io_wait, but in tests
+    int error;                   // errno of the read error that ended the input, or 0
     void (*before_wait)(void);   // called before a read that may wait (pipe, terminal), or null
     bool may_wait;               // the input is not a regular file
     bool finished;               // read(2) reported the end of the input or an error
@@ -40,6 +53,9 @@ void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void))
 // pread(2), so several readers may share one descriptor.
 void reader_open_range(LINE_READER *reader, int descriptor, long long start, long long stop);
 
+// Test-only: the reader gets its bytes from input (which must outlive it) from now on.
+void reader_testing_set_input(LINE_READER *reader, const READER_INPUT *input);
+
 // Hands out the next piece: *piece points into the reader's block and stays valid
 // until the next call; *length is 1 to PLATFORM_PIECE_SIZE. Returns 0 at the end of
 // the input or after a read error (the incomplete piece before the error is lost, as
@@ -53,6 +69,11 @@ int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length);
 // after it, to a copy; it stays valid until the next call.
 // Returns 0 at the end of the input, as reader_next_piece.
 int reader_next_line(LINE_READER *reader, char **line, int *length);
+
+// After the last piece: the errno of the read error that ended the input, or 0 when the
+// input simply ended. EINTR and EAGAIN are no errors: the reader reads again, after
+// EAGAIN once the descriptor has more to read.
+inline int reader_error(const LINE_READER *reader) { return reader->error; }
 
 // The bytes read and not yet handed out: *bytes and the returned count. The next piece
 // starts at *bytes; an offset from there stays an offset into the next piece even when

@@ -1,7 +1,10 @@
 // search.cpp: trawlex_stream, the line loop of one stream: takes each piece from the
 // reader as a line, passes over the pieces that cannot match, folds a copy under -i,
-// finds the matches, counts them, and hands what is to be printed to the printer.
-// Exported: trawlex_stream, trawlex_stream_part, tolower_str (search.h).
+// finds the matches, counts them, and hands what is to be printed to the printer; a
+// read error is reported when the stream ends. A stream that is the output file is
+// not searched.
+// Exported: trawlex_stream, trawlex_stream_part, stream_is_output, match_must_be_complete,
+// tolower_str (search.h).
 // Invariants: the reader (whose block holds each line in place), the folded copy, the
 // spans and the sub-expression record live in the frame of trawlex_stream; offsets found
 // in the folded copy are used on the line, since folding never changes a length. Every
@@ -9,7 +12,7 @@
 // line as a whole. The option state is only read. A part of a file is searched as if it
 // were the whole stream: its line numbers and count start from 0 (output_number counts
 // them on from the parts before).
-// Tested by trawlex_cli_test.cpp.
+// Tested by trawlex_cli_test.cpp, trawlex_input_test.cpp and trawlex_parallel_test.cpp.
 #include "search.h"
 
 #include <cstring>
@@ -17,8 +20,10 @@
 #include "ere_block.h"
 #include "options.h"
 #include "output.h"
+#include "parallel_walk.h"
 #include "printer.h"
 #include "reader.h"
+#include "report.h"
 #include "skip.h"
 
 namespace {
@@ -32,9 +37,10 @@ constexpr size_t SPAN_CAPACITY = PLATFORM_PIECE_SIZE + 1;
 bool matches(const char *text, int position, PRINT_SPAN *span, ERE_SUBS *subs) {
     int match_start = 0;
     int match_length = 0;
-    if (!ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, position, &match_start,
-                       &match_length, subs))
-        return false;
+    int found = ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, position, &match_start,
+                              &match_length, subs);
+    match_must_be_complete(ere);
+    if (!found) return false;
     span->start = match_start;
     span->end = match_start + match_length;
     return true;
@@ -44,7 +50,10 @@ bool matches(const char *text, int position, PRINT_SPAN *span, ERE_SUBS *subs) {
 // library answers faster; literal: where the block search saw the first required literal
 // start in the line, or -1.
 bool line_matches(const char *text, int length, int literal) {
-    return ere_line_matches_at_literal(ere, shortest ? ERE_SHORTEST : 0, text, length, literal);
+    int found =
+        ere_line_matches_at_literal(ere, shortest ? ERE_SHORTEST : 0, text, length, literal);
+    match_must_be_complete(ere);
+    return found != 0;
 }
 
 // One line searched for its matches and printed unless -c; returns how many count.
@@ -73,15 +82,30 @@ unsigned long search_line(PRINTER *printer, const char *line, const char *text, 
 }
 }   // namespace
 
+void match_must_be_complete(const ERE *pattern) {
+    int code = ere_match_error(pattern);
+    if (code == 0) return;
+    if (parallel_running) parallel_wait_for_turn();   // what comes before is written first
+    output_flush();
+    fatal("%s", ere_error(code));
+}
+
 char *tolower_str(char *text) {
     for (char *p = text; *p != '\0'; p++)
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
     return text;
 }
 
+bool stream_is_output(int descriptor, const char *name) {
+    if (!output_is_file_of(descriptor)) return false;
+    if (!quiet) info("can't search %s: it is the output", name);
+    return true;
+}
+
 namespace {
-// The line loop over what the reader hands out, and the count line of -c when `last` (the
-// stream's end); returns the pieces read (kept under -l and -v) and the count.
+// The line loop over what the reader hands out, the message of a read error, and the
+// count line of -c when `last` (the stream's end); returns the pieces read (kept under
+// -l and -v) and the count.
 STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
     char folded[LINE_BUFFER_SIZE];
     PRINT_SPAN spans[SPAN_CAPACITY];
@@ -123,12 +147,17 @@ STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
             if (!count_mode) printer_plain_line(&printer, line_number, line, length);
         }
     }
+    // A read error ends the stream as its end does, and is reported as a file that cannot
+    // be opened is; what was read before it has been searched and counted.
+    if (reader_error(&reader) != 0 && !quiet)
+        info("can't read %s: %s", name, strerror(reader_error(&reader)));
     if (count_mode && last) printer_count(&printer, count);
     return STREAM_TALLY{line_number, count};
 }
 }   // namespace
 
 void trawlex_stream(int descriptor, const char *name) {
+    if (stream_is_output(descriptor, name)) return;
     LINE_READER reader;
     reader_open(&reader, descriptor, output_flush);
     search_lines(reader, name, true);

@@ -3,8 +3,13 @@
 #ifndef TRAWLEX_SEARCH_H
 #define TRAWLEX_SEARCH_H
 
+#include "ere.h"
+
 // Searches the open descriptor line piece by line piece and writes what the options
-// ask for; name is printed in the heading and on the count line. Does not close it.
+// ask for; name is printed in the heading and on the count line and names the stream
+// in the message of a read error ("can't read <name>: <reason>", unless -q), which ends
+// the stream as its end does. A stream that is the file standard output goes to is
+// not read: "can't search <name>: it is the output" (unless -q). Does not close it.
 void trawlex_stream(int descriptor, const char *name);
 
 // What the search of a stream or part found: the pieces read (exact under -l and -v,
@@ -18,6 +23,15 @@ struct STREAM_TALLY {
 // count line of -c is written, with the count of all parts), read with pread(2); start
 // and stop are line starts, so the pieces are the file's own.
 STREAM_TALLY trawlex_stream_part(int descriptor, const char *name, long long start, long long stop);
+
+// Whether the open descriptor is the file standard output goes to; if so, says "can't
+// search <name>: it is the output" (unless -q).
+bool stream_is_output(int descriptor, const char *name);
+
+// Ends the run when the last match call on pattern could not be completed for want of
+// memory (ere_match_error): what was written stays, "trawlex: out of memory" goes to
+// standard error, the status is 1. A wrong answer is never given as a right one.
+void match_must_be_complete(const ERE *pattern);
 
 // Folds "A" to "Z" to lower case in place, before the terminator; returns text.
 char *tolower_str(char *text);
