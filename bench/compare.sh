@@ -63,9 +63,9 @@ head_of_big() {
 
 # long.txt: the text of small.txt joined with blanks into lines of 19,999 bytes and a
 # newline (40 of trawlex's 500-byte pieces each). Line i begins with "Qx7start " when
-# i % 10 is 0, ends in " Qx7end" when i % 10 is 5, and holds "Qx7mid" at offset 10,100
-# (inside a piece) when i % 10 is 3; the three words occur nowhere else, so a piece
-# starts or ends with one only where the line does.
+# i % 10 is 0, ends in " Qx7end" when i % 10 is 5 and in " Qx7fin" otherwise, and holds
+# "Qx7mid" at offset 10,100 (inside a piece) when i % 10 is 3; the four words occur
+# nowhere else, so a piece starts or ends with one only where the line does.
 build_long() {
     python3 - "$WORK/small.txt" "$WORK/long.txt" <<'EOF'
 import sys
@@ -77,8 +77,7 @@ for piece in range(0, (len(text) // width) * width * 5, width):
     line = bytearray(text[at:at + width])
     if i % 10 == 0:
         line[0:9] = b"Qx7start "
-    if i % 10 == 5:
-        line[-7:] = b" Qx7end"
+    line[-7:] = b" Qx7end" if i % 10 == 5 else b" Qx7fin"
     if i % 10 == 3:
         line[10100:10106] = b"Qx7mid"
     out.write(bytes(line) + b"\n")
@@ -260,6 +259,7 @@ table() {
     # Lines of 20,000 bytes (trawlex: 40 pieces each; the markers make the counts agree).
     row long-start 1.00 sum/sum/sum - "$LONG" -c -m -F '^Qx7start' -- -c -E '^Qx7start' -- -c '^Qx7start'
     row long-end 1.00 sum/sum/sum - "$LONG" -c -m -F 'Qx7end$' -- -c -E 'Qx7end$' -- -c 'Qx7end$'
+    row long-end-most 1.00 sum/sum/sum - "$LONG" -c -m -F 'Qx7fin$' -- -c -E 'Qx7fin$' -- -c 'Qx7fin$'
     row long-mid 1.00 sum/sum/sum - "$LONG" -c -m -F 'Qx7mid' -- -c -F 'Qx7mid' -- -c -F 'Qx7mid'
     row long-every-e 1.00 sum/lines/sum - "$LONG" -c -F e -- -o e -- --count-matches e
     # Alternations of 2 to 82 words (82 is what the automaton holds), with and without -i.

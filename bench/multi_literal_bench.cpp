@@ -4,9 +4,10 @@
 // folding, beside the search of one literal after another with memmem (each only before
 // the best place found so far), the way a required-literal filter without the searcher
 // goes. The words are identifiers taken from the text itself, so they do occur, some
-// often. Run: build/release/bench/ere_bench --benchmark_filter=multi
+// often; the rare/ cases search for the same words reversed. Run: build/release/bench/ere_bench --benchmark_filter=multi
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -64,10 +65,18 @@ std::vector<FAST_LITERAL> words_of_text(int n) {
     return words;
 }
 
+// The words reversed: the same bytes, hardly ever found in the text, so that the
+// search runs on instead of stopping at every occurrence.
+std::vector<FAST_LITERAL> reversed(std::vector<FAST_LITERAL> words) {
+    for (FAST_LITERAL &word : words) std::reverse(word.bytes, word.bytes + word.len);
+    return words;
+}
+
 // Lower case copies, for the folded search.
 std::vector<FAST_LITERAL> folded(std::vector<FAST_LITERAL> words) {
     for (FAST_LITERAL &word : words)
-        for (int k = 0; k < word.len; ++k) word.bytes[k] = multi_fold(word.bytes[k]);
+        for (int k = 0; k < word.len; ++k)
+            word.bytes[k] = static_cast<unsigned char>(ere_lower(word.bytes[k]));
     return words;
 }
 
@@ -91,8 +100,9 @@ void time_occurrences(benchmark::State &state, FIND find) {
                             static_cast<int64_t>(text.size()));
 }
 
-void bm_searcher(benchmark::State &state, MULTI_ENGINE engine, bool fold) {
+void bm_searcher(benchmark::State &state, MULTI_ENGINE engine, bool fold, bool rare) {
     std::vector<FAST_LITERAL> words = words_of_text(static_cast<int>(state.range(0)));
+    if (rare) words = reversed(words);
     if (fold) words = folded(words);
     MULTI_SEARCHER searcher;
     int error = 0;
@@ -107,8 +117,9 @@ void bm_searcher(benchmark::State &state, MULTI_ENGINE engine, bool fold) {
     multi_discard(&searcher);
 }
 
-void bm_memmem_each(benchmark::State &state) {
+void bm_memmem_each(benchmark::State &state, bool rare) {
     std::vector<FAST_LITERAL> words = words_of_text(static_cast<int>(state.range(0)));
+    if (rare) words = reversed(words);
     time_occurrences(state, [&](const unsigned char *text, size_t length) {
         const unsigned char *first = nullptr;
         for (const FAST_LITERAL &word : words) {
@@ -131,22 +142,28 @@ bool register_all() {
                                           {MULTI_PACKED_PORTABLE, "portable"},
                                           {MULTI_PACKED_SSSE3, "ssse3"},
                                           {MULTI_PACKED_AVX2, "avx2"},
-                                          {MULTI_AHO_CORASICK, "aho_corasick"}};
-    const int sizes[] = {2, 8, 16, 20, 80, 300};
-    for (const ENGINE_NAME &e : engines)
-        for (bool fold : {false, true}) {
-            if (!multi_engine_available(e.engine)) continue;
-            std::string name = std::string("multi/") + e.name + (fold ? "/folded" : "");
-            auto *bench = benchmark::RegisterBenchmark(name.c_str(), bm_searcher, e.engine, fold);
-            for (int n : sizes)
-                if (n <= PACKED_MAX_LITERALS || e.engine == MULTI_AUTO ||
-                    e.engine == MULTI_AHO_CORASICK)
-                    bench->Arg(n);
-            bench->Unit(benchmark::kMillisecond);
-        }
-    auto *each = benchmark::RegisterBenchmark("multi/memmem_each", bm_memmem_each);
-    for (int n : sizes) each->Arg(n);
-    each->Unit(benchmark::kMillisecond);
+                                          {MULTI_AHO_CORASICK, "aho_corasick"},
+                                          {MULTI_AHO_AVX2, "aho_corasick_avx2"}};
+    const int sizes[] = {2, 8, 16, 20, 32, 64, 80, 300};
+    for (bool rare : {false, true}) {
+        std::string words = rare ? "rare/" : "";
+        for (const ENGINE_NAME &e : engines)
+            for (bool fold : {false, true}) {
+                if (!multi_engine_available(e.engine)) continue;
+                std::string name = "multi/" + words + e.name + (fold ? "/folded" : "");
+                auto *bench =
+                    benchmark::RegisterBenchmark(name.c_str(), bm_searcher, e.engine, fold, rare);
+                for (int n : sizes)
+                    if (n <= PACKED_MAX_LITERALS || e.engine == MULTI_AUTO ||
+                        e.engine >= MULTI_AHO_CORASICK)
+                        bench->Arg(n);
+                bench->Unit(benchmark::kMillisecond);
+            }
+        auto *each = benchmark::RegisterBenchmark(("multi/" + words + "memmem_each").c_str(),
+                                                  bm_memmem_each, rare);
+        for (int n : sizes) each->Arg(n);
+        each->Unit(benchmark::kMillisecond);
+    }
     return true;
 }
 

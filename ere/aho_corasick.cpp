@@ -18,6 +18,10 @@
 
 #include "multi_literal.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The number of trie nodes of the literals, root included: sorted, each literal adds
@@ -58,8 +62,7 @@ int make_classes(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
     for (int c = 0; c < 256; ++c) {
         if (!used[c]) aho->byte_class[0][c] = static_cast<unsigned char>(rest);
     }
-    for (int c = 0; c < 256; ++c)
-        aho->byte_class[1][c] = aho->byte_class[0][multi_fold(static_cast<unsigned char>(c))];
+    for (int c = 0; c < 256; ++c) aho->byte_class[1][c] = aho->byte_class[0][ere_lower(c)];
     return n_classes;
 }
 
@@ -131,13 +134,34 @@ void encode_transitions(AHO_AUTOMATON *aho) {
         for (int c = 0; c < nc; ++c) {
             int32_t &cell = aho->trans[s * stride + c];
             bool ends = (aho->trans[cell * stride + nc + AHO_INFO] >> 8) != 0;
-            cell = static_cast<int32_t>((cell * stride) << 1 | ends);
+            cell = static_cast<int32_t>(ends ? ~(cell * stride) : cell * stride);
         }
+}
+
+// A hash of a place's first bytes for the filter: AHO_FILTER_BITS is 1 << 16.
+inline uint32_t filter_hash(uint32_t prefix) { return (prefix * 0x9e3779b1u) >> 16; }
+
+// The bits of the literals' first bytes, by folded.
+void make_filter(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
+    int m = std::min(aho->min_len, AHO_MAX_FILTERED);
+    unsigned char mask[4] = {};
+    std::memset(mask, 0xff, static_cast<size_t>(m));
+    std::memcpy(&aho->prefix_mask, mask, sizeof mask);
+    std::memset(aho->filter, 0, sizeof aho->filter);
+    for (int i = 0; i < n; ++i) {
+        uint32_t word = 0;
+        std::memcpy(&word, literals[i].bytes, static_cast<size_t>(m));
+        for (int folded = 0; folded < 2; ++folded) {
+            uint32_t h = filter_hash((word | (folded ? 0x20202020u : 0)) & aho->prefix_mask);
+            aho->filter[folded][h >> 6] |= uint64_t{1} << (h & 63);
+        }
+    }
 }
 
 }   // namespace
 
-AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool *over_capacity) {
+AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter,
+                         bool *over_capacity) {
     *over_capacity = false;
     int *order = static_cast<int *>(ere_malloc(sizeof(int) * static_cast<size_t>(n)));
     if (!order) return nullptr;
@@ -165,6 +189,10 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool *over_capacit
     aho->n_classes = static_cast<int>(stride - 2);
     aho->stride = static_cast<int>(stride);
     aho->n_states = 0;
+    aho->vector_filter = vector_filter;
+    aho->min_len = FAST_LITERAL_MAX;
+    for (int i = 0; i < n; ++i) aho->min_len = std::min(aho->min_len, literals[i].len);
+    make_filter(aho, literals, n);
     build_trie(aho, literals, n);
     add_failures(aho, scratch, scratch + nodes);
     encode_transitions(aho);
@@ -172,37 +200,139 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool *over_capacit
     return aho;
 }
 
-const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
-                                    size_t length, bool folded, int *which) {
+namespace {
+
+// The smallest index of a literal that starts at text + p, or -1: the trie path from p,
+// on which each state whose depth grew by one is a prefix of a literal starting there,
+// and those that are literals name it. *read: the bytes the walk read.
+int literal_starting_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length,
+                        size_t p, const unsigned char *classes, size_t *read) {
     const int32_t *trans = aho->trans;
-    const unsigned char *classes = aho->byte_class[folded];
     const int info = aho->n_classes + AHO_INFO;
-    uint32_t cell = 0;
-    size_t i = 0;
-    while (i < length) {
-        cell = static_cast<uint32_t>(trans[(cell >> 1) + classes[text[i++]]]);
-        if (cell & 1) break;
-    }
-    if (!(cell & 1)) return nullptr;
-    // A literal ends at i - 1. Read on while the state's prefix starts before best.
-    size_t row = cell >> 1;
-    size_t best = i - static_cast<size_t>(trans[row + info] >> 8);
-    while (i < length && i - static_cast<size_t>(trans[row + info] & 0xff) < best) {
-        cell = static_cast<uint32_t>(trans[row + classes[text[i++]]]);
-        row = cell >> 1;
-        if (cell & 1) best = std::min(best, i - static_cast<size_t>(trans[row + info] >> 8));
-    }
-    // The trie path from best: each state on it whose depth grew by one is a prefix
-    // of a literal starting at best, and those that are literals name it.
     int first = -1;
-    row = 0;
-    for (size_t k = best; k < length; ++k) {
-        size_t next = static_cast<uint32_t>(trans[row + classes[text[k]]]) >> 1;
-        if (static_cast<size_t>(trans[next + info] & 0xff) != k - best + 1) break;
+    int32_t row = 0;
+    size_t k = p;
+    while (k < length) {
+        int32_t next = trans[row + classes[text[k]]];
+        if (next < 0) next = ~next;
+        if (static_cast<size_t>(trans[next + info] & 0xff) != k - p + 1) break;
         row = next;
+        ++k;
         int literal = trans[row + aho->n_classes + AHO_FIRST];
         if (literal >= 0 && (first < 0 || literal < first)) first = literal;
     }
-    *which = first;
+    *read = k - p;
+    return first;
+}
+
+// The automaton's scan from `from` (no literal starts before it): it stops where the
+// first literal ends, then reads on while the state's prefix starts before the best
+// start found so far, since only such a prefix can still end in a literal that starts
+// further left.
+const unsigned char *scan_automaton(const AHO_AUTOMATON *aho, const unsigned char *text,
+                                    size_t length, size_t from, const unsigned char *classes,
+                                    int *which) {
+    const int32_t *trans = aho->trans;
+    const int info = aho->n_classes + AHO_INFO;
+    // The flag of a transition into a state where a literal ends is a test beside the
+    // chain of loads, not a step in it.
+    int32_t row = 0;
+    size_t i = from;
+    for (;;) {
+        if (i == length) return nullptr;
+        int32_t cell = trans[row + classes[text[i++]]];
+        row = cell;
+        if (cell < 0) {
+            row = ~cell;
+            break;
+        }
+    }
+    size_t best = i - static_cast<size_t>(trans[row + info] >> 8);   // a literal ends at i - 1
+    while (i < length && i - static_cast<size_t>(trans[row + info] & 0xff) < best) {
+        int32_t cell = trans[row + classes[text[i++]]];
+        row = cell < 0 ? ~cell : cell;
+        if (cell < 0) best = std::min(best, i - static_cast<size_t>(trans[row + info] >> 8));
+    }
+    size_t read;
+    *which = literal_starting_at(aho, text, length, best, classes, &read);
     return text + best;
+}
+
+// The first place from p to last whose first bytes hash to a bit of the filter, or
+// last + 1. set: 0x20202020 when folded, else 0.
+size_t next_candidate(const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set,
+                      const unsigned char *text, size_t length, size_t p, size_t last) {
+    for (; p <= last; ++p) {
+        uint32_t word = 0;   // the next four bytes, 0 past the text's end
+        if (p + 4 <= length)
+            std::memcpy(&word, text + p, 4);
+        else
+            std::memcpy(&word, text + p, length - p);
+        uint32_t h = filter_hash((word | set) & aho->prefix_mask);
+        if ((filter[h >> 6] >> (h & 63)) & 1) return p;
+    }
+    return p;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, 8 places per step while 16 bytes from p lie within the text: the places'
+// first four bytes are shuffled out of one load, hashed together, and their filter bits
+// gathered (the filter as 32-bit words, little-endian as x86 is).
+__attribute__((target("avx2"))) size_t next_candidate_avx2(const AHO_AUTOMATON *aho,
+                                                           const uint64_t *filter, uint32_t set,
+                                                           const unsigned char *text, size_t length,
+                                                           size_t p, size_t last) {
+    const __m256i windows = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6,   //
+                                             4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
+    const __m256i set_bits = _mm256_set1_epi32(static_cast<int>(set));
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(aho->prefix_mask));
+    const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(0x9e3779b1u));
+    const __m256i low5 = _mm256_set1_epi32(31);
+    const int *words = reinterpret_cast<const int *>(filter);
+    for (; p + 16 <= length && p + 7 <= last; p += 8) {
+        __m256i bytes = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + p)));
+        __m256i prefix =
+            _mm256_and_si256(_mm256_or_si256(_mm256_shuffle_epi8(bytes, windows), set_bits), mask);
+        __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(prefix, multiplier), 16);
+        __m256i word = _mm256_i32gather_epi32(words, _mm256_srli_epi32(h, 5), 4);
+        __m256i bit = _mm256_slli_epi32(_mm256_srlv_epi32(word, _mm256_and_si256(h, low5)), 31);
+        unsigned places = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(bit)));
+        if (places) return p + static_cast<size_t>(__builtin_ctz(places));
+    }
+    return next_candidate(aho, filter, set, text, length, p, last);
+}
+#endif
+
+}   // namespace
+
+// Place by place, the filter lets through the places whose first bytes hash to a bit of
+// a literal, and the trie walk decides there. When the walks have read far more than
+// the places passed (first bytes shared by many places, long common prefixes), the
+// automaton, which reads each byte once or twice, takes the rest.
+const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
+                                    size_t length, bool folded, int *which) {
+    if (length < static_cast<size_t>(aho->min_len)) return nullptr;
+    const unsigned char *classes = aho->byte_class[folded];
+    const uint64_t *filter = aho->filter[folded];
+    uint32_t set = folded ? 0x20202020u : 0;
+    size_t last = length - static_cast<size_t>(aho->min_len);
+    size_t walked = 0;
+    for (size_t p = 0;; ++p) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (aho->vector_filter)
+            p = next_candidate_avx2(aho, filter, set, text, length, p, last);
+        else
+#endif
+            p = next_candidate(aho, filter, set, text, length, p, last);
+        if (p > last) return nullptr;
+        size_t read;
+        int first = literal_starting_at(aho, text, length, p, classes, &read);
+        if (first >= 0) {
+            *which = first;
+            return text + p;
+        }
+        walked += read;
+        if (walked > 2 * p + 1024) return scan_automaton(aho, text, length, p, classes, which);
+    }
 }

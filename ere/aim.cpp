@@ -1,6 +1,6 @@
 // aim.cpp: what the aimed walk (match_fsm_record, walk.cpp) knows before it starts: from
 // which states at which positions a path can still end at its target.
-// Exported to the library: aim_prepare, aim_release, aim_live, aim_reaches (ere_internal.h).
+// Exported to the library: aim_prepare, aim_release, aim_reaches_ungated, aim_reaches_gated (ere_internal.h).
 //
 // live(state, pos) says whether some path of the walk from `state` at `pos`, with no gate
 // set at pos, ends in a finish state at the target. It is filled from the target down:
@@ -8,7 +8,7 @@
 // target, or a consuming edge whose test holds into a live pair further on), then, over
 // the zero-width edges whose tests hold there, every state that reaches one of those.
 // With ERE_STOP_AT_FINISH a finish state is a dead end short of the target. A zero-width
-// frame of the walk carries gates at its own position: aim_reaches searches forward from
+// frame of the walk carries gates at its own position: aim_reaches_gated searches forward from
 // it over the edges not on the current path. Reachability is what matters: a walk that
 // repeats an edge at one position contains one that does not.
 // Invariants: one heap block per prepared aim (the table); the rest lives in the record.
@@ -20,8 +20,6 @@
 #include "ere_internal.h"
 
 namespace {
-
-bool is_zero_width(EDGE_KIND kind) { return kind >= EDGE_START && kind <= EDGE_SUB_END; }
 
 bool is_finish(const WALK_AIM *aim, STATE state) {
     return (aim->fsm->state_flags[state] & STATE_FINISH) != 0;
@@ -49,8 +47,9 @@ bool leads_on(const WALK_AIM *aim, STATE state, const char *pos) {
     const FSM *fsm = aim->fsm;
     for (int slot = fsm->first_edge[state]; slot != -1; slot = fsm->edges[slot].next) {
         const EDGE *edge = &fsm->edges[slot];
-        int n = is_zero_width(edge->kind) ? 0 : edge_advance(edge, aim->text, pos);
-        if (n > 0 && pos + n <= aim->target && aim_live(aim, edge->to, pos + n)) return true;
+        int n = edge_is_zero_width(edge->kind) ? 0 : edge_advance(edge, aim->text, pos);
+        if (n > 0 && pos + n <= aim->target && aim_reaches_ungated(aim, edge->to, pos + n))
+            return true;
     }
     return false;
 }
@@ -86,7 +85,7 @@ bool aim_prepare(WALK_AIM *aim, const FSM *fsm, const char *const *gates, int fl
     for (STATE state = 0; state < fsm->n_states; state++)
         for (int slot = fsm->first_edge[state]; slot != -1; slot = fsm->edges[slot].next) {
             const EDGE &edge = fsm->edges[slot];
-            if (!is_zero_width(edge.kind)) continue;
+            if (!edge_is_zero_width(edge.kind)) continue;
             aim->edge_from[slot] = state;
             aim->into_next[slot] = aim->into_first[edge.to];
             aim->into_first[edge.to] = slot;
@@ -102,7 +101,7 @@ bool aim_prepare(WALK_AIM *aim, const FSM *fsm, const char *const *gates, int fl
             STATE to = aim->stack[--top];
             for (int slot = aim->into_first[to]; slot != -1; slot = aim->into_next[slot]) {
                 STATE from = aim->edge_from[slot];
-                if (aim_live(aim, from, pos) || ends_paths(aim, from) ||
+                if (aim_reaches_ungated(aim, from, pos) || ends_paths(aim, from) ||
                     edge_advance(&fsm->edges[slot], text, pos) != 0)
                     continue;
                 set_live(aim, from, pos);
@@ -116,12 +115,12 @@ bool aim_prepare(WALK_AIM *aim, const FSM *fsm, const char *const *gates, int fl
 
 void aim_release(WALK_AIM *aim) { ere_free(aim->live); }
 
-bool aim_live(const WALK_AIM *aim, STATE state, const char *pos) {
+bool aim_reaches_ungated(const WALK_AIM *aim, STATE state, const char *pos) {
     size_t bit = bit_of(aim, state, pos);
     return (aim->live[bit >> 3] >> (bit & 7)) & 1;
 }
 
-bool aim_reaches(WALK_AIM *aim, STATE state, const char *pos) {
+bool aim_reaches_gated(WALK_AIM *aim, STATE state, const char *pos) {
     const FSM *fsm = aim->fsm;
     unsigned gen = next_generation(aim);
     int top = 0;
@@ -134,7 +133,7 @@ bool aim_reaches(WALK_AIM *aim, STATE state, const char *pos) {
         for (int slot = fsm->first_edge[from]; slot != -1; slot = fsm->edges[slot].next) {
             const EDGE *edge = &fsm->edges[slot];
             // An edge with its gate at pos is on the current path here.
-            if (!is_zero_width(edge->kind) || aim->gates[slot] == pos ||
+            if (!edge_is_zero_width(edge->kind) || aim->gates[slot] == pos ||
                 aim->mark[edge->to] == gen || edge_advance(edge, aim->text, pos) != 0)
                 continue;
             aim->mark[edge->to] = gen;

@@ -51,6 +51,7 @@ bool create_scratch(ERE *ere) {
     if (!ere->gates) return false;
     for (size_t i = 0; i < slots; i++) ere->gates[i] = nullptr;
     ere->cache = nullptr;
+    ere->match_error = ERE_OK;
     if (ere->fast) {
         ere->cache = fast_cache_create(ere->fast);
         if (!ere->cache) {

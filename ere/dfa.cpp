@@ -3,7 +3,7 @@
 // fast_scan_from_literal, fast_scan_backward, and the test-only ere_testing_dfa_cache
 // (fast.h).
 //
-// A DFA state is (graph and mode, context, node set before the zero-width closure). Its
+// A DFA state is (scan kind, context, node set before the zero-width closure). Its
 // transition on a byte class computes the closure at the position between the byte
 // already read and the byte being read, notes whether an accepting node is in it (a
 // match ends at that position), and steps over the byte. Reachability over zero-width
@@ -39,7 +39,7 @@ bool compute_step(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanch
     int before = ctx, after = fast_context_of_class(fast, c);
     if (is_reverse(g)) std::swap(before, after);
     unsigned gen = fast_next_generation(fast, cache);
-    int *closure = cache->set_c, n_closure = 0, top = 0;
+    int *closure = cache->closure, n_closure = 0, top = 0;
     auto reach = [&](int node) {
         if (cache->mark[node] == gen) return;
         cache->mark[node] = gen;
@@ -54,7 +54,7 @@ bool compute_step(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanch
         int node = cache->stack[--top];
         accepted = accepted || graph.accept[node];
         for (int k = graph.zero_begin[node]; k < graph.zero_begin[node + 1]; ++k)
-            if (fast_zero_holds(graph.zeros[k].kind, before, after)) reach(graph.zeros[k].to);
+            if (edge_zero_width_holds(graph.zeros[k].kind, before, after)) reach(graph.zeros[k].to);
     }
     *n_out = 0;
     // The NUL byte and the virtual byte before the text are in no class set.
@@ -73,8 +73,8 @@ bool compute_step(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanch
     return accepted;
 }
 
-unsigned hash_state(int mode, int ctx, const int *set, int n) {
-    unsigned h = 2166136261u ^ static_cast<unsigned>(mode * 3 + ctx);
+unsigned hash_state(int kind, int ctx, const int *set, int n) {
+    unsigned h = 2166136261u ^ static_cast<unsigned>(kind * TEXT_N_CONTEXTS + ctx);
     for (int i = 0; i < n; ++i) h = (h ^ static_cast<unsigned>(set[i])) * 16777619u;
     return h;
 }
@@ -87,19 +87,20 @@ void flush_cache(FAST_DFA &dfa) {
     for (int i = 0; i < dfa.hash_size; ++i) dfa.hash_head[i] = -1;
 }
 
-// The state for (mode, ctx, sorted set), made when new; -1 when the cache is full.
+// The state for (scan kind, ctx, sorted set), made when new; -1 when the cache is full.
 // jumps: the pattern has required literals, so unanchored forward scans may jump.
-int intern_state(FAST_DFA &dfa, int mode, int ctx, const int *set, int n, bool jumps) {
-    unsigned bucket = hash_state(mode, ctx, set, n) & (dfa.hash_size - 1);
+int intern_state(FAST_DFA &dfa, int kind, int ctx, const int *set, int n, bool jumps) {
+    unsigned bucket = hash_state(kind, ctx, set, n) & (dfa.hash_size - 1);
     for (int s = dfa.hash_head[bucket]; s >= 0; s = dfa.hash_next[s])
-        if (dfa.mode[s] == mode && dfa.ctx[s] == ctx && dfa.set_len[s] == n &&
+        if (dfa.scan_kind[s] == kind && dfa.ctx[s] == ctx && dfa.set_len[s] == n &&
             std::memcmp(dfa.pool + dfa.set_begin[s], set, sizeof(int) * n) == 0)
             return s;
     if (dfa.n_states == dfa.max_states || dfa.pool_used + n > dfa.pool_max) return -1;
     int s = dfa.n_states++;
-    dfa.mode[s] = static_cast<unsigned char>(mode);
+    dfa.scan_kind[s] = static_cast<unsigned char>(kind);
     dfa.ctx[s] = static_cast<unsigned char>(ctx);
-    dfa.dead[s] = n == 0 && ((mode & 1) == 0 || (jumps && !is_reverse(mode >> 1)));
+    dfa.dead[s] = n == 0 && (!fast_scan_kind_unanchored(kind) ||
+                             (jumps && !is_reverse(fast_scan_kind_graph(kind))));
     dfa.set_begin[s] = dfa.pool_used;
     dfa.set_len[s] = n;
     std::memcpy(dfa.pool + dfa.pool_used, set, sizeof(int) * n);
@@ -117,10 +118,10 @@ struct SCAN {
     FAST_CACHE *cache;
     int g;
     bool unanchored;
-    int mode;
+    int kind;    // fast_scan_kind(g, unanchored)
     int state;   // DFA state, or -1 while simulating
     int ctx;     // simulation: context of the byte already read
-    int *set;    // simulation: current set (set_a or set_b)
+    int *set;    // simulation: current set (one of the cache's node_sets)
     int n;
     int flushes;
 };
@@ -132,10 +133,10 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     if (scan.flushes <= DFA_FLUSHES_PER_SCAN) {
         std::sort(set, set + n);
         bool jumps = scan.fast->n_literals > 0;
-        int s = intern_state(dfa, scan.mode, ctx, set, n, jumps);
+        int s = intern_state(dfa, scan.kind, ctx, set, n, jumps);
         if (s < 0 && scan.flushes++ < DFA_FLUSHES_PER_SCAN) {
             flush_cache(dfa);
-            s = intern_state(dfa, scan.mode, ctx, set, n, jumps);
+            s = intern_state(dfa, scan.kind, ctx, set, n, jumps);
         }
         if (s >= 0) {
             scan.state = s;
@@ -143,7 +144,8 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
         }
         scan.flushes = DFA_FLUSHES_PER_SCAN + 1;
     }
-    int *own = set == scan.cache->set_a ? scan.cache->set_a : scan.cache->set_b;
+    int *own =
+        set == scan.cache->node_sets[0] ? scan.cache->node_sets[0] : scan.cache->node_sets[1];
     if (own != set) std::memcpy(own, set, sizeof(int) * n);
     scan.state = -1;
     scan.ctx = ctx;
@@ -151,18 +153,18 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     scan.n = n;
 }
 
-// The first state of a scan whose mode and context have none remembered.
+// The first state of a scan whose kind and context have none remembered.
 void scan_first_state(SCAN &scan, int ctx) {
     FAST_CACHE *cache = scan.cache;
     const FAST_GRAPH &graph = scan.fast->graphs[scan.g];
     int n = 0;
     if (!scan.unanchored)
-        for (int i = 0; i < graph.n_inject; ++i) cache->set_a[n++] = graph.inject[i];
-    scan_enter(scan, ctx, cache->set_a, n);
-    if (scan.state >= 0 && scan.flushes == 0) cache->dfa.initial[scan.mode][ctx] = scan.state;
+        for (int i = 0; i < graph.n_inject; ++i) cache->node_sets[0][n++] = graph.inject[i];
+    scan_enter(scan, ctx, cache->node_sets[0], n);
+    if (scan.state >= 0 && scan.flushes == 0) cache->dfa.initial[scan.kind][ctx] = scan.state;
 }
 
-// A scan starts from the state remembered for its mode and context, when the cache has
+// A scan starts from the state remembered for its kind and context, when the cache has
 // kept it, so that a short text costs no lookup. flushes: those the scan already made
 // (a forward scan that jumps starts again).
 inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, int g,
@@ -171,9 +173,9 @@ inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, i
     scan.cache = cache;
     scan.g = g;
     scan.unanchored = unanchored;
-    scan.mode = g * 2 + (unanchored ? 1 : 0);
+    scan.kind = fast_scan_kind(g, unanchored);
     scan.flushes = flushes;
-    scan.state = cache->dfa.initial[scan.mode][ctx];
+    scan.state = cache->dfa.initial[scan.kind][ctx];
     if (scan.state < 0) scan_first_state(scan, ctx);
 }
 
@@ -193,11 +195,11 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         }
         int n_out = 0;
         int s = scan.state;
-        bool accepted =
-            compute_step(fast, cache, scan.g, scan.unanchored, dfa.ctx[s],
-                         dfa.pool + dfa.set_begin[s], dfa.set_len[s], c, cache->set_b, &n_out);
+        bool accepted = compute_step(fast, cache, scan.g, scan.unanchored, dfa.ctx[s],
+                                     dfa.pool + dfa.set_begin[s], dfa.set_len[s], c,
+                                     cache->node_sets[1], &n_out);
         int flushes = scan.flushes;
-        scan_enter(scan, next_ctx, cache->set_b, n_out);
+        scan_enter(scan, next_ctx, cache->node_sets[1], n_out);
         // Record the transition only when its source survived (no flush happened).
         if (scan.state >= 0 && scan.flushes == flushes)
             dfa.trans[static_cast<long>(s) * dfa.stride + c] =
@@ -206,7 +208,7 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         *alive = scan.unanchored || (scan.state >= 0 ? !dfa.dead[scan.state] : n_out > 0);
         return accepted;
     }
-    int *out = scan.set == cache->set_a ? cache->set_b : cache->set_a;
+    int *out = scan.set == cache->node_sets[0] ? cache->node_sets[1] : cache->node_sets[0];
     int n_out = 0;
     bool accepted = compute_step(fast, cache, scan.g, scan.unanchored, scan.ctx, scan.set, scan.n,
                                  c, out, &n_out);
@@ -248,7 +250,7 @@ bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *cache) {
         dfa.trans = layout.take<int32_t>(states * dfa.stride);
         dfa.set_begin = layout.take<int>(states);
         dfa.set_len = layout.take<int>(states);
-        dfa.mode = layout.take<unsigned char>(states);
+        dfa.scan_kind = layout.take<unsigned char>(states);
         dfa.ctx = layout.take<unsigned char>(states);
         dfa.dead = layout.take<unsigned char>(states);
         dfa.pool = layout.take<int>(dfa.pool_max);
@@ -295,6 +297,21 @@ int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int l
     return std::max(p, *resume);
 }
 
+// The step on class c that a scan's cached loop leaves to this: a known transition
+// (slot >= 0) at the scan's last position, or one the cache does not hold, which
+// scan_step computes. *row is the cached state's row (kept up to date here); returns
+// whether a match ends before c, and *alive whether anything can still match after it.
+bool step_outside_loop(SCAN &scan, int32_t slot, int c, long stride, long *row, bool *alive) {
+    if (slot >= 0) {
+        *alive = !(slot & FAST_TRANS_DEAD);
+        return slot & FAST_TRANS_ACCEPT;
+    }
+    if (scan.state >= 0) scan.state = static_cast<int>(*row / stride);
+    bool accepted = scan_step(scan, c, alive);
+    *row = scan.state * stride;
+    return accepted;
+}
+
 // The scans run from the cache while its transitions are known and take scan_step for
 // the others. In the cached loops an accepting position is noted without a branch where
 // the scan goes on anyway (a text full of matches would otherwise mispredict at every
@@ -318,7 +335,7 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
     SCAN scan;
     const unsigned char *classes = fast->byte_class;
     auto context_before = [&](int p) {
-        return p == 0 ? FAST_CTX_EDGE : fast_context_of_class(fast, classes[text[p - 1]]);
+        return p == 0 ? TEXT_CTX_BOUND : fast_context_of_class(fast, classes[text[p - 1]]);
     };
     scan_begin(scan, fast, cache, g, unanchored, context_before(from), 0);
     const int32_t *trans = cache->dfa.trans;
@@ -350,15 +367,8 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
             }
             continue;
         }
-        bool accepted, alive;
-        if (slot >= 0) {
-            accepted = slot & FAST_TRANS_ACCEPT;
-            alive = !(slot & FAST_TRANS_DEAD);
-        } else {
-            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
-            accepted = scan_step(scan, c, &alive);
-            row = scan.state * stride;
-        }
+        bool alive;
+        bool accepted = step_outside_loop(scan, slot, c, stride, &row, &alive);
         if (accepted) {
             result = p;
             if (!want_last) return result;
@@ -398,15 +408,8 @@ int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool u
             if (slot & FAST_TRANS_DEAD) return result;
             continue;
         }
-        bool accepted, alive;
-        if (slot >= 0) {
-            accepted = slot & FAST_TRANS_ACCEPT;
-            alive = !(slot & FAST_TRANS_DEAD);
-        } else {
-            if (scan.state >= 0) scan.state = static_cast<int>(row / stride);
-            accepted = scan_step(scan, c, &alive);
-            row = scan.state * stride;
-        }
+        bool alive;
+        bool accepted = step_outside_loop(scan, slot, c, stride, &row, &alive);
         if (accepted && p <= max_p) result = p;
         if (p == lo || !alive) return result;
     }

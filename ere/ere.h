@@ -48,6 +48,13 @@ ERE *ere_compile(const char *pattern, int flags, int *error);
  * code 1 when memory runs out. */
 ERE *ere_share(const ERE *ere, int *error);
 const char *ere_error(int error);
+/* The outcome of the last match call on this handle (ere_match, ere_match_fwd,
+ * ere_match_bwd, and the calls of ere_block.h that take a non-const ERE): 0 when its
+ * answer is complete; 1 ("out of memory") when memory the match needed was refused, so
+ * that its answer may miss a match or give another one than it should. Matching
+ * allocates only for deep paths of the exhaustive walk (patterns with back-references,
+ * or with a record asked for); a caller that never meets this may ignore it. */
+int ere_match_error(const ERE *ere);
 int ere_min_len(const ERE *ere);
 void ere_discard(ERE *ere);
 int ere_match(ERE *ere, int flags, const char *text, int start, ERE_SUBS *subs);

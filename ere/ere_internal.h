@@ -158,6 +158,12 @@ enum EDGE_KIND : unsigned char {
     EDGE_N_KINDS
 };
 
+// Consumes no text: the anchors, the word tests and the sub-expression marks. (EDGE_BACK
+// is gated like them but consumes the text it refers to; EDGE_EPSILON is never walked.)
+inline bool edge_is_zero_width(EDGE_KIND kind) {
+    return kind >= EDGE_START && kind <= EDGE_SUB_END;
+}
+
 struct EDGE {
     EDGE_KIND kind;
     union {                         // payload, by kind
@@ -184,6 +190,35 @@ struct FSM {
     EDGE edges[FSM_MAX_EDGES];                   // a slot is written only when stored
 };
 
+// ---- What each edge tests (edge.cpp) ---------------------------------------------------
+
+// The context of one side of a text position, all the zero-width tests look at: the
+// text's bound (before text[0], or the NUL at its end), a word byte, or another byte.
+enum TEXT_CONTEXT : unsigned char { TEXT_CTX_BOUND = 0, TEXT_CTX_WORD = 1, TEXT_CTX_OTHER = 2 };
+constexpr int TEXT_N_CONTEXTS = 3;
+
+// Whether the zero-width edge kind holds between a byte of context `before` and one of
+// context `after` (the sub-expression marks always hold).
+inline bool edge_zero_width_holds(EDGE_KIND kind, int before, int after) {
+    switch (kind) {
+    case EDGE_START: return before == TEXT_CTX_BOUND;
+    case EDGE_END: return after == TEXT_CTX_BOUND;
+    case EDGE_WORD_START: return after == TEXT_CTX_WORD && before != TEXT_CTX_WORD;
+    case EDGE_WORD_END: return before == TEXT_CTX_WORD && after != TEXT_CTX_WORD;
+    case EDGE_NBOUNDARY: return before == TEXT_CTX_WORD && after == TEXT_CTX_WORD;
+    case EDGE_BOUNDARY: return (before == TEXT_CTX_WORD) != (after == TEXT_CTX_WORD);
+    default: return true;   // sub-expression marks
+    }
+}
+
+// Whether the one-byte consuming edge (EDGE_CHARACTER .. EDGE_NSPACE but EDGE_STRING)
+// accepts byte b; no edge accepts the NUL that ends the text.
+bool edge_accepts_byte(const EDGE *edge, unsigned b);
+
+// The bytes `edge` consumes at pos when its test holds there (0 for the zero-width
+// kinds), -1 when it does not; text is where EDGE_START holds. Not for EDGE_BACK.
+int edge_advance(const EDGE *edge, const char *text, const char *pos);
+
 // ---- The compiled pattern ------------------------------------------------------------
 
 struct FAST_ENGINE;   // the linear-time engine's program (fast engine files)
@@ -202,6 +237,7 @@ struct ERE {
     // Scratch: written by the match calls on this handle only.
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null
+    int match_error;      // the outcome of the last match call (ere_match_error)
 };
 
 // ---- Lexer (lex.cpp) -----------------------------------------------------------------
@@ -262,26 +298,69 @@ int make_fsm_from_match(const MATCH *node, FSM *fsm, STATE *start, STATE *finish
 
 int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 
-// ---- The walk (walk.cpp) ---------------------------------------------------------------
+// ---- The walk (walk.cpp, walk_path.h) -------------------------------------------------
 
 // The end of the longest (or, with ERE_SHORTEST, shortest) match that starts at
 // text + start and ends at or before text + end; null when there is none. subs, when
 // not null, receives the chosen path's record on a match only.
 // gates: one per edge slot of fsm, all null; they are null again when it returns.
+// *incomplete is set when a path could not be followed for want of memory (the answer
+// may then miss the true one); it is left alone otherwise.
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
-                      int end, STATE start_state, ERE_SUBS *subs);
+                      int end, STATE start_state, ERE_SUBS *subs, bool *incomplete);
+
+// ---- The aimed walk (aimed_walk.cpp) ---------------------------------------------------
 
 // The record match_fsm(fsm, flags, text, start, end, start_state, subs) leaves, given the
 // end it returns, text + target (target <= end): the same walk aimed at that end, which
 // steps only where a path to it goes on (aim.cpp), in time polynomial in pattern and text.
 // Not for automata with EDGE_BACK. False, subs unchanged, when its memory could not be
-// had.
+// had (also when the record might be another for want of it).
 bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char *text, int start,
                       int target, STATE start_state, ERE_SUBS *subs);
 
-// The bytes `edge` consumes at pos when its test holds there (0 for the zero-width
-// kinds), -1 when it does not; text is where EDGE_START holds. Not for EDGE_BACK.
-int edge_advance(const EDGE *edge, const char *text, const char *pos);
+// ---- One match call and the engines that answer it (strategy.cpp) ----------------------
+
+enum ERE_OPERATION : unsigned char {
+    ERE_OP_AT = 0,      // ere_match: the match that begins at start
+    ERE_OP_FIRST = 1,   // ere_match_fwd: the leftmost match that begins at or after start
+    ERE_OP_LAST = 2,    // ere_match_bwd: the match that ends furthest right, start 0
+    ERE_OP_ANY = 3,     // ere_line_matches: only whether ERE_OP_FIRST finds a match
+};
+
+struct ERE_CALL {
+    ERE_OPERATION op;
+    int flags;          // ERE_SHORTEST, ERE_STOP_AT_FINISH
+    const char *text;   // NUL-terminated; the base of every offset
+    int start;          // the first offset a match may begin at
+    int end;            // no match ends after this offset
+    ERE_SUBS *subs;     // the record wanted, or null; always null for ERE_OP_ANY
+    int literal;        // ERE_OP_ANY: where the first required literal starts, or -1
+};
+
+struct ERE_ANSWER {
+    bool found;
+    int start, length;   // the match, when found (not set for ERE_OP_ANY)
+};
+
+// An engine answers a call (true: *answer holds the result and, on a match, call.subs
+// the record when the engine gives records) or declines it (false: nothing written).
+// strategy.cpp decides which engines are asked, in which order.
+typedef bool ERE_ENGINE(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+
+// match.cpp: the match operations as loops of exhaustive walks; answers every call.
+bool full_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// aimed_walk.cpp: given the match a fast engine found in *answer, writes its record to
+// call.subs; declines (subs untouched) when its memory could not be had.
+bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+
+// Test-only switches of the strategy.
+enum ERE_TESTING_ENGINE {
+    ERE_TESTING_ENGINE_ANY = 0,    // the fast engines take every call they can
+    ERE_TESTING_ENGINE_WALK = 1,   // the full walk answers every call
+};
+void ere_testing_force_engine(int engine);
+int ere_testing_engine(void);
 
 // ---- The aimed walk's table (aim.cpp) ---------------------------------------------------
 
@@ -307,11 +386,16 @@ struct WALK_AIM {
 bool aim_prepare(WALK_AIM *aim, const FSM *fsm, const char *const *gates, int flags,
                  const char *text, int start, int target);
 void aim_release(WALK_AIM *aim);
-// Whether a path from state at pos, with no gate set at pos, ends at the target.
-bool aim_live(const WALK_AIM *aim, STATE state, const char *pos);
-// The same for a frame of the walk at pos, whose gates there are set: over edges not
-// on the current path.
-bool aim_reaches(WALK_AIM *aim, STATE state, const char *pos);
+// Whether a path of the walk from state at pos ends at the target, for a walk with no
+// gate set at pos (it came to pos by consuming text): read from the table.
+bool aim_reaches_ungated(const WALK_AIM *aim, STATE state, const char *pos);
+// The same for a frame at pos entered by a zero-width edge, while the walk's gates mark
+// the edges on its path at pos: searched at pos over the edges not on that path.
+bool aim_reaches_gated(WALK_AIM *aim, STATE state, const char *pos);
+
+// ASCII case, as in the "C" locale: only "A" to "Z" have a lower case.
+constexpr int ere_lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+constexpr int ere_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Byte classes of the walk's tests, in the "C" locale (bytes 128..255 in none).
 inline bool ere_is_word(unsigned c) {

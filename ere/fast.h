@@ -1,6 +1,6 @@
 // fast.h: the linear-time engine of the ere library, shared by its own files (fast_graph.cpp,
-// dfa.cpp, nearest.cpp, prefilter.cpp, fast.cpp), by the compile and match stages, and by tests. What
-// the search command uses of it directly is in ere_block.h.
+// dfa.cpp, nearest.cpp, prefilter.cpp, fast.cpp), by the compile stage and the strategy
+// (strategy.cpp), and by tests. What the search command uses of it is in ere_block.h.
 //
 // The engine answers the match operations that ask for no sub-expression record, for
 // patterns without back-references, with exactly the start and length the walk gives.
@@ -66,10 +66,6 @@ enum FAST_GRAPH_ID : unsigned char {
     FAST_N_GRAPHS
 };
 
-// Context of a position on one side: the text's edge (before text[0], or the NUL), a word
-// byte, or another byte.
-enum FAST_CONTEXT : unsigned char { FAST_CTX_EDGE = 0, FAST_CTX_WORD = 1, FAST_CTX_OTHER = 2 };
-
 struct FAST_STEP {   // a consuming edge: one byte of a class in the set `set`
     int to;
     int set;   // index into FAST_ENGINE::sets
@@ -102,12 +98,24 @@ inline bool fast_set_has(const FAST_CLASS_SET &set, int c) {
 
 // ---- Required literals (prefilter.cpp) ------------------------------------------------
 
-constexpr int FAST_MAX_LITERALS = 16;
+// Literals of one required set; a set that would have more is not taken. (A pattern
+// holds fewer: each literal is a piece of it, and its automaton has at most
+// FSM_MAX_EDGES edges.)
+constexpr int FAST_MAX_LITERALS = 2048;
 constexpr int FAST_LITERAL_MAX = 64;   // longer runs are cut: a prefix is required too
 
 struct FAST_LITERAL {
     unsigned char bytes[FAST_LITERAL_MAX];
     int len;
+};
+
+// The search for many literals at once (multi_literal.h), built by multi_build: exactly
+// one of the two engines is set, each one heap block.
+struct PACKED_SEARCH;
+struct AHO_AUTOMATON;
+struct MULTI_SEARCHER {
+    PACKED_SEARCH *packed;
+    AHO_AUTOMATON *aho;
 };
 
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------
@@ -120,6 +128,13 @@ constexpr int32_t FAST_TRANS_DEAD = 2;     // the next state has no node in flig
                                            // one may jump to where a required literal lets a
                                            // match start (only flagged when there are literals)
 
+// Which scan a DFA state belongs to: its graph and whether it is unanchored (a match may
+// start at every position, so the graph's start nodes join at each one).
+constexpr int FAST_N_SCAN_KINDS = FAST_N_GRAPHS * 2;
+inline int fast_scan_kind(int graph, bool unanchored) { return graph * 2 + (unanchored ? 1 : 0); }
+inline int fast_scan_kind_graph(int kind) { return kind >> 1; }
+inline bool fast_scan_kind_unanchored(int kind) { return (kind & 1) != 0; }
+
 struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
     int max_states;   // capacity of the cache (FAST_ENGINE::dfa_states)
     int n_states;
@@ -128,13 +143,14 @@ struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
         *trans;   // max_states * stride: -1 unknown, else (next * stride) << 2 | FAST_TRANS_ bits
     int *set_begin;   // per state: offset of its node set in pool
     int *set_len;
-    unsigned char *mode;   // per state: graph * 2 + unanchored
-    unsigned char *ctx;    // per state: FAST_CONTEXT of the byte already read
-    unsigned char *dead;   // per state: FAST_TRANS_DEAD applies to the transitions into it
+    unsigned char *scan_kind;   // per state: the scan it belongs to (fast_scan_kind)
+    unsigned char *ctx;         // per state: TEXT_CONTEXT of the byte already read
+    unsigned char *dead;        // per state: FAST_TRANS_DEAD applies to the transitions into it
     int *pool;
     int pool_max, pool_used;
-    int initial[FAST_N_GRAPHS * 2][3];   // by mode and context: the scans' first state, or -1
-    int *hash_head;                      // hash_size buckets of state chains
+    // By scan kind and the context before the first byte: a scan's first state, or -1.
+    int initial[FAST_N_SCAN_KINDS][TEXT_N_CONTEXTS];
+    int *hash_head;   // hash_size buckets of state chains
     int *hash_next;
     int hash_size;
 };
@@ -155,7 +171,9 @@ struct FAST_ENGINE {
     unsigned char breaks[256];   // the byte is in no step of FAST_FWD: no match runs across it
     // required literals (prefilter.cpp): every match contains one of them
     FAST_LITERAL *literals;
-    int n_literals;   // 0: nothing is required
+    int n_literals;         // 0: nothing is required
+    bool literal_upper;     // a literal holds an upper case letter
+    MULTI_SEARCHER multi;   // with two literals or more: the search for all of them at once
 };
 
 // What matching writes: one per handle (ere_share), never shared between threads.
@@ -164,33 +182,23 @@ struct FAST_CACHE {
     // scratch of the closure and of the set simulations, n_nodes each; one block, owned by mark
     unsigned *mark;
     unsigned generation;
-    int *stack, *set_a, *set_b, *set_c;
-    int *end_a, *end_b, *end_c;   // the nearest-end scan's label of each set member
+    int *stack;              // the closure's work list
+    int *closure;            // the nodes a step's zero-width closure reaches
+    int *closure_ends;       // nearest.cpp: the end each node of closure was reached from
+    int *node_sets[2];       // the two node sets a scan alternates between: the set in
+                             // flight and the one a step leads to
+    int *node_set_ends[2];   // nearest.cpp: the end each member of node_sets[i] carries
 };
 
 constexpr int FAST_SCAN_NONE = -1;   // a scan found no position
 
 // ---- Shared by the scans -------------------------------------------------------------------
 
-// Whether the zero-width test `kind` holds between a byte of context `before` and one of
-// context `after`.
-inline bool fast_zero_holds(EDGE_KIND kind, int before, int after) {
-    switch (kind) {
-    case EDGE_START: return before == FAST_CTX_EDGE;
-    case EDGE_END: return after == FAST_CTX_EDGE;
-    case EDGE_WORD_START: return after == FAST_CTX_WORD && before != FAST_CTX_WORD;
-    case EDGE_WORD_END: return before == FAST_CTX_WORD && after != FAST_CTX_WORD;
-    case EDGE_NBOUNDARY: return before == FAST_CTX_WORD && after == FAST_CTX_WORD;
-    case EDGE_BOUNDARY: return (before == FAST_CTX_WORD) != (after == FAST_CTX_WORD);
-    default: return true;   // sub-expression marks
-    }
-}
-
 // Context of byte class c; the class past the last stands for the virtual byte before
 // text[0].
 inline int fast_context_of_class(const FAST_ENGINE *fast, int c) {
-    if (c >= fast->n_classes || fast->class_nul[c]) return FAST_CTX_EDGE;
-    return fast->class_word[c] ? FAST_CTX_WORD : FAST_CTX_OTHER;
+    if (c >= fast->n_classes || fast->class_nul[c]) return TEXT_CTX_BOUND;
+    return fast->class_word[c] ? TEXT_CTX_WORD : TEXT_CTX_OTHER;
 }
 
 // A fresh mark for the cache's scratch: nodes whose mark differs are unvisited.
@@ -240,27 +248,25 @@ int fast_scan_nearest(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const u
 
 // prefilter.cpp
 bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error);
-bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length);
 // The offset of the first required literal in text[0, length), or FAST_SCAN_NONE (also
 // when there are no literals).
 int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length);
 
-// fast.cpp: the three match operations; each returns false when it declines the call
-// (the walk answers it then).
-bool fast_match(ERE *ere, int flags, const char *text, int start, int *length);
-bool fast_match_fwd(ERE *ere, int flags, const char *text, int start, int *match_start,
-                    int *match_length, int *found);
-bool fast_match_bwd(ERE *ere, int flags, const char *text, int length, int *match_start,
-                    int *match_length, int *found);
+// The fast engines (ERE_ENGINE, ere_internal.h), asked in this order by strategy.cpp:
+// prefilter.cpp: answers "no match" when the text holds no required literal where a
+// match would have to lie; declines otherwise, and for ERE_OP_ANY, whose scan looks for
+// the literals itself.
+bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// fast.cpp: the lazy DFA's scans answer every call but the shortest ERE_OP_LAST.
+bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// nearest.cpp: answers the shortest ERE_OP_LAST only.
+bool nearest_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// prefilter.cpp: ere_block_candidate (ere_block.h) when the fast engine may answer.
+const char *prefilter_block_candidate(const FAST_ENGINE *fast, const char *block, size_t length,
+                                      bool folded);
 
-// ---- Test-only switches ------------------------------------------------------------------
+// ---- Test-only switch ------------------------------------------------------------------
 
-enum ERE_TESTING_ENGINE {
-    ERE_TESTING_ENGINE_ANY = 0,    // the fast engine takes every call it can
-    ERE_TESTING_ENGINE_WALK = 1,   // the walk answers every call
-};
-void ere_testing_force_engine(int engine);
-int ere_testing_engine(void);
 // The DFA cache capacity of patterns compiled from now on; 0 restores the default.
 // The minimum (1) makes nearly every scan fall back to the set simulation.
 void ere_testing_dfa_cache(int max_states);

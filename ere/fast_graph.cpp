@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fast.h"
+#include "multi_literal.h"
 
 namespace {
 
@@ -31,23 +32,8 @@ struct RAW_EDGE {
 // The byte set of a one-byte consuming edge (not EDGE_STRING).
 BYTE_SET byte_set_of_edge(const EDGE &edge) {
     BYTE_SET set{};
-    for (unsigned b = 1; b < 256; ++b) {
-        bool in = false;
-        switch (edge.kind) {
-        case EDGE_CHARACTER: in = b == edge.ch; break;
-        case EDGE_NCHARACTER: in = b != edge.ch; break;
-        case EDGE_DOT: in = true; break;
-        case EDGE_CCLASS: in = cclass_has(edge.set, b); break;
-        case EDGE_WORD: in = ere_is_word(b); break;
-        case EDGE_NWORD: in = !ere_is_word(b); break;
-        case EDGE_DIGIT: in = ere_is_digit(b); break;
-        case EDGE_NDIGIT: in = !ere_is_digit(b); break;
-        case EDGE_SPACE: in = ere_is_space(b); break;
-        case EDGE_NSPACE: in = !ere_is_space(b); break;
-        default: break;
-        }
-        if (in) byte_set_add(set, b);
-    }
+    for (unsigned b = 1; b < 256; ++b)
+        if (edge_accepts_byte(&edge, b)) byte_set_add(set, b);
     return set;
 }
 
@@ -211,7 +197,7 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
                         add_raw(build, from, to, single_set(build, edge.str[1 + k]), EDGE_STRING);
                         from = to;
                     }
-                } else if (edge.kind < EDGE_EPSILON) {
+                } else if (!edge_is_zero_width(edge.kind)) {
                     add_raw(build, s, edge.to, intern_set(build, byte_set_of_edge(edge)),
                             edge.kind);
                 } else {
@@ -253,6 +239,7 @@ void fast_discard(FAST_ENGINE *fast) {
     for (FAST_GRAPH &graph : fast->graphs) free_graph(graph);
     ere_free(fast->sets);
     ere_free(fast->literals);
+    multi_discard(&fast->multi);
     ere_free(fast);
 }
 
@@ -263,12 +250,12 @@ FAST_CACHE *fast_cache_create(const FAST_ENGINE *fast) {
     auto lay_out = [&](FAST_LAYOUT &layout) {
         cache->mark = layout.take<unsigned>(n);
         cache->stack = layout.take<int>(n);
-        cache->set_a = layout.take<int>(n);
-        cache->set_b = layout.take<int>(n);
-        cache->set_c = layout.take<int>(n);
-        cache->end_a = layout.take<int>(n);
-        cache->end_b = layout.take<int>(n);
-        cache->end_c = layout.take<int>(n);
+        cache->node_sets[0] = layout.take<int>(n);
+        cache->node_sets[1] = layout.take<int>(n);
+        cache->closure = layout.take<int>(n);
+        cache->node_set_ends[0] = layout.take<int>(n);
+        cache->node_set_ends[1] = layout.take<int>(n);
+        cache->closure_ends = layout.take<int>(n);
     };
     if (!fast_lay_out_block(lay_out)) {
         ere_free(cache);

@@ -10,18 +10,21 @@ bool multi_engine_available(MULTI_ENGINE engine) {
     switch (engine) {
     case MULTI_AUTO:
     case MULTI_AHO_CORASICK: return true;
+    case MULTI_AHO_AVX2: return packed_engine_available(MULTI_PACKED_AVX2);
     default: return packed_engine_available(engine);
     }
 }
 
 namespace {
 
-// The packed search where vectors serve it and the set is small, else the automaton.
+// The packed search where vectors serve it and the set is small enough for its masks to
+// stay narrow, else the automaton (the limits come from ere_bench's multi/ cases).
 MULTI_ENGINE auto_engine(int n) {
-    if (n > PACKED_AUTO_MAX_LITERALS) return MULTI_AHO_CORASICK;
-    if (packed_engine_available(MULTI_PACKED_AVX2)) return MULTI_PACKED_AVX2;
-    if (packed_engine_available(MULTI_PACKED_SSSE3)) return MULTI_PACKED_SSSE3;
-    return MULTI_AHO_CORASICK;
+    if (n <= PACKED_MAX_LITERALS && packed_engine_available(MULTI_PACKED_AVX2))
+        return MULTI_PACKED_AVX2;
+    if (n <= PACKED_AUTO_MAX_LITERALS && packed_engine_available(MULTI_PACKED_SSSE3))
+        return MULTI_PACKED_SSSE3;
+    return packed_engine_available(MULTI_PACKED_AVX2) ? MULTI_AHO_AVX2 : MULTI_AHO_CORASICK;
 }
 
 }   // namespace
@@ -33,9 +36,9 @@ bool multi_build(MULTI_SEARCHER *searcher, const FAST_LITERAL *literals, int n, 
     searcher->aho = nullptr;
     if (engine == MULTI_AUTO) engine = auto_engine(n);
     if (engine >= MULTI_N_ENGINES || !multi_engine_available(engine)) return false;
-    if (engine == MULTI_AHO_CORASICK) {
+    if (engine == MULTI_AHO_CORASICK || engine == MULTI_AHO_AVX2) {
         bool over_capacity;
-        searcher->aho = aho_build(literals, n, &over_capacity);
+        searcher->aho = aho_build(literals, n, engine == MULTI_AHO_AVX2, &over_capacity);
         if (!searcher->aho && !over_capacity) *error = ERE_ERR_NOMEM;
         return searcher->aho != nullptr;
     }

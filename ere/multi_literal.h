@@ -5,7 +5,7 @@
 // pass in full; and an Aho-Corasick automaton for larger sets (aho_corasick.cpp), one
 // table step per byte.
 // Exported to the library: multi_build, multi_discard, multi_find_first,
-// multi_engine_available, multi_fold.
+// multi_engine_available.
 // Invariants: a searcher is built once, holds copies of what it needs in one heap block
 // (from ere_malloc) per engine, and searching allocates nothing and reads no byte
 // outside the text it is given. Every literal has 1 to FAST_LITERAL_MAX bytes. The
@@ -27,16 +27,33 @@ enum MULTI_ENGINE : unsigned char {
     MULTI_PACKED_SSSE3 = 2,      // packed search, 16 places per step (x86 with SSSE3)
     MULTI_PACKED_AVX2 = 3,       // packed search, 32 places per step (x86 with AVX2)
     MULTI_AHO_CORASICK = 4,      // the automaton, for sets of any size within its capacity
+    MULTI_AHO_AVX2 = 5,          // the same with its filter 8 places per step (x86 with AVX2)
     MULTI_N_ENGINES
 };
 
 constexpr int PACKED_MAX_LITERALS = 64;   // more go to the automaton
 constexpr int PACKED_BUCKETS = 8;         // one bit of a mask byte per bucket of literals
-constexpr int PACKED_MAX_MASKED = 3;      // the masks test a literal's first 1 to 3 bytes
-// MULTI_AUTO takes the packed search for sets up to this size.
+// With more literals than this the AVX2 loop deals them into twice as many buckets: the
+// second eight in the masks' upper 16 bytes, which then look at the same 16 text bytes.
+constexpr int PACKED_FAT_MIN_LITERALS = 17;
+constexpr int PACKED_MAX_BUCKETS = 2 * PACKED_BUCKETS;
+constexpr int PACKED_MAX_MASKED = 3;   // the masks test a literal's first 1 to 3 bytes
+// MULTI_AUTO takes the packed search for sets up to this size, with AVX2 (and its fat
+// buckets) up to PACKED_MAX_LITERALS.
 constexpr int PACKED_AUTO_MAX_LITERALS = 32;
 // The automaton's table holds at most this many cells (4 bytes each).
 constexpr int AHO_MAX_CELLS = 1 << 20;
+// The filter in front of the automaton: one bit per hash of a literal's first bytes.
+constexpr int AHO_FILTER_BITS = 1 << 16;
+constexpr int AHO_MAX_FILTERED = 3;   // the filter hashes a literal's first 1 to 3 bytes
+
+// A literal's first eight bytes (fewer when it is shorter) as one word, so that a place
+// is compared with it in one step: (text word | fold, when folded) & mask == bytes.
+struct PACKED_HEAD {
+    uint64_t bytes;   // the bytes, in memory order; 0 past the literal's end
+    uint64_t mask;    // 0xff at each byte of the literal
+    uint64_t fold;    // 0x20 at each letter: a text byte with it set compares as folded
+};
 
 struct PACKED_SEARCH;
 // A packed engine's search loop for one number of masked bytes (packed_search.cpp).
@@ -46,38 +63,42 @@ typedef const unsigned char *(*PACKED_FIND)(const PACKED_SEARCH *packed, const u
 struct PACKED_SEARCH {   // one heap block, starting with this header
     PACKED_FIND find;    // the loop of the engine asked for, for n_masked bytes
     int n_literals;
-    int min_len;    // of the shortest literal
-    int n_masked;   // bytes the masks test: min(min_len, PACKED_MAX_MASKED)
+    int min_len;     // of the shortest literal
+    int n_masked;    // bytes the masks test: min(min_len, PACKED_MAX_MASKED)
+    int n_buckets;   // PACKED_BUCKETS, or PACKED_MAX_BUCKETS for the fat AVX2 loop
     // By folded (0, 1) and byte k of the literal: the buckets holding a literal whose byte
-    // k has this low (high) nibble; 32 bytes, the 16 of a nibble twice, as the 32-byte
-    // shuffle wants them. Under folding, a lower case letter stands for both cases.
+    // k has this low (high) nibble; 32 bytes, as the 32-byte shuffle wants them: the 16
+    // of a nibble twice, or with fat buckets the first eight buckets, then the second.
+    // Under folding, a lower case letter stands for both cases.
     unsigned char low[2][PACKED_MAX_MASKED][32];
     unsigned char high[2][PACKED_MAX_MASKED][32];
     // The same by whole byte: the buckets holding a literal with this byte k.
-    unsigned char table[2][PACKED_MAX_MASKED][256];
-    int bucket_begin[PACKED_BUCKETS + 1];   // offsets into members
-    int *members;                           // each bucket's literals, by ascending index
+    uint16_t table[2][PACKED_MAX_MASKED][256];
+    int bucket_begin[PACKED_MAX_BUCKETS + 1];   // offsets into members
+    int *members;                               // each bucket's literals, by ascending index
     FAST_LITERAL *literals;
+    PACKED_HEAD *heads;   // by literal
 };
 
-struct AHO_AUTOMATON {   // one heap block, starting with this header
-    int n_classes;       // byte classes: each byte of a literal its own, and the rest
-    int stride;          // n_classes + 2 cells per state: its transitions, AHO_INFO, AHO_FIRST
+struct AHO_AUTOMATON {    // one heap block, starting with this header
+    bool vector_filter;   // MULTI_AHO_AVX2: the filter tests 8 places per step
+    int n_classes;        // byte classes: each byte of a literal its own, and the rest
+    int stride;           // n_classes + 2 cells per state: its transitions, AHO_INFO, AHO_FIRST
     int n_states;
+    int min_len;            // of the shortest literal
+    uint32_t prefix_mask;   // 0xff at each of the first min(min_len, AHO_MAX_FILTERED) bytes
     unsigned char byte_class[2][256];   // by folded: the class of a text byte
-    // n_states * stride cells. A transition is (next state's row) << 1, | 1 when a
-    // literal ends in the next state. The state's row starts at its number times stride.
+    // By folded: the bits of the hashes of the literals' first bytes (with 0x20 set on
+    // every byte when folded, which maps both cases of a letter to one).
+    uint64_t filter[2][AHO_FILTER_BITS / 64];
+    // n_states * stride cells. A transition is the next state's row (its number times
+    // stride), complemented (~row, negative) when a literal ends in the next state.
     int32_t *trans;
 };
 
 // The two cells after a state's transitions.
 constexpr int AHO_INFO = 0;    // depth | (length of the longest literal ending here) << 8
 constexpr int AHO_FIRST = 1;   // the smallest index of a literal equal to the state's path, or -1
-
-struct MULTI_SEARCHER {   // built by multi_build; exactly one of the two is set
-    PACKED_SEARCH *packed;
-    AHO_AUTOMATON *aho;
-};
 
 // Whether the engine runs on this machine (the vector ones need the CPU's support).
 bool multi_engine_available(MULTI_ENGINE engine);
@@ -102,14 +123,11 @@ PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE en
 const unsigned char *packed_find_first(const PACKED_SEARCH *packed, const unsigned char *text,
                                        size_t length, bool folded, int *which);
 bool packed_engine_available(MULTI_ENGINE engine);
-// Null with *over_capacity false when the heap refuses.
-AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool *over_capacity);
+// Null with *over_capacity false when the heap refuses. vector_filter: MULTI_AHO_AVX2, which
+// the caller has found available.
+AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter,
+                         bool *over_capacity);
 const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
                                     size_t length, bool folded, int *which);
-
-// A byte folded to lower case.
-constexpr unsigned char multi_fold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 #endif   // ERE_MULTI_LITERAL_H

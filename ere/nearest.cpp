@@ -1,6 +1,7 @@
 // nearest.cpp: the start whose shortest match ends furthest right, which ere_match_bwd
-// with ERE_SHORTEST returns, in one backward scan.
-// Exported to the library: fast_scan_nearest (fast.h).
+// with ERE_SHORTEST returns, in one backward scan, and the engine of the strategy
+// (strategy.cpp) that answers that call with it.
+// Exported to the library: fast_scan_nearest, nearest_answer (fast.h).
 //
 // The scan runs the reversed graph as a set simulation in which every node in flight
 // carries the nearest end it was reached from: a match end is injected at every position
@@ -39,7 +40,8 @@ void close_from(FAST_CACHE *cache, const FAST_GRAPH &graph, unsigned gen, int be
         int from = cache->stack[--top];
         for (int k = graph.zero_begin[from]; k < graph.zero_begin[from + 1]; ++k) {
             int to = graph.zeros[k].to;
-            if (cache->mark[to] == gen || !fast_zero_holds(graph.zeros[k].kind, before, after))
+            if (cache->mark[to] == gen ||
+                !edge_zero_width_holds(graph.zeros[k].kind, before, after))
                 continue;
             cache->mark[to] = gen;
             closure.nodes[closure.n] = to;
@@ -54,8 +56,9 @@ void close_from(FAST_CACHE *cache, const FAST_GRAPH &graph, unsigned gen, int be
 int fast_scan_nearest(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const unsigned char *text,
                       int from, int max_p, int *end) {
     const FAST_GRAPH &graph = fast->graphs[g];
-    LABELLED_SET set{cache->set_a, cache->end_a, 0}, next{cache->set_b, cache->end_b, 0};
-    LABELLED_SET closure{cache->set_c, cache->end_c, 0};
+    LABELLED_SET set{cache->node_sets[0], cache->node_set_ends[0], 0},
+        next{cache->node_sets[1], cache->node_set_ends[1], 0};
+    LABELLED_SET closure{cache->closure, cache->closure_ends, 0};
     int best_start = FAST_SCAN_NONE, best_end = -1;
     int after = fast_context_of_class(fast, fast->byte_class[text[from]]);
     for (int p = from; p >= 0; --p) {
@@ -80,7 +83,7 @@ int fast_scan_nearest(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const u
                 }
         next.n = 0;
         // The NUL byte and the virtual byte before the text are in no class set.
-        if (before != FAST_CTX_EDGE) {
+        if (before != TEXT_CTX_BOUND) {
             gen = fast_next_generation(fast, cache);
             for (int i = 0; i < closure.n; ++i) {
                 int node = closure.nodes[i];
@@ -99,4 +102,21 @@ int fast_scan_nearest(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const u
     }
     if (best_start != FAST_SCAN_NONE) *end = best_end;
     return best_start;
+}
+
+bool nearest_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    if (call.op != ERE_OP_LAST || !(call.flags & ERE_SHORTEST)) return false;
+    answer->found = false;
+    int last_start = call.end - ere->min_len;   // the strategy asks only when it is >= 0
+    int graph = call.flags & ERE_STOP_AT_FINISH ? FAST_REV_STOP : FAST_REV;
+    int end;
+    // Ties go to the later start, as the walk's replacement rule (end >= best) has it.
+    int first = fast_scan_nearest(ere->fast, ere->cache, graph,
+                                  reinterpret_cast<const unsigned char *>(call.text), call.end,
+                                  last_start, &end);
+    if (first == FAST_SCAN_NONE) return true;
+    answer->found = true;
+    answer->start = first;
+    answer->length = end - first;
+    return true;
 }

@@ -27,10 +27,31 @@
 
 namespace {
 
-bool literal_at(const FAST_LITERAL &literal, const unsigned char *at, bool folded) {
-    if (!folded) return std::memcmp(at, literal.bytes, static_cast<size_t>(literal.len)) == 0;
-    for (int k = 0; k < literal.len; ++k)
-        if (multi_fold(at[k]) != literal.bytes[k]) return false;
+constexpr int HEAD = 8;   // bytes of a PACKED_HEAD
+
+PACKED_HEAD head_of(const FAST_LITERAL &literal) {
+    unsigned char bytes[HEAD] = {}, mask[HEAD] = {}, fold[HEAD] = {};
+    for (int k = 0; k < literal.len && k < HEAD; ++k) {
+        bytes[k] = literal.bytes[k];
+        mask[k] = 0xff;
+        // With 0x20 set a text byte is "a" to "z" exactly where it folds to one, and
+        // never "A" to "Z", which folded text does not hold.
+        fold[k] = ere_lower(literal.bytes[k]) != ere_upper(literal.bytes[k]) ? 0x20 : 0;
+    }
+    PACKED_HEAD head;
+    std::memcpy(&head.bytes, bytes, HEAD);
+    std::memcpy(&head.mask, mask, HEAD);
+    std::memcpy(&head.fold, fold, HEAD);
+    return head;
+}
+
+// Whether the literal lies at `at`, given that its head does.
+bool tail_at(const FAST_LITERAL &literal, const unsigned char *at, bool folded) {
+    if (literal.len <= HEAD) return true;
+    size_t rest = static_cast<size_t>(literal.len - HEAD);
+    if (!folded) return std::memcmp(at + HEAD, literal.bytes + HEAD, rest) == 0;
+    for (size_t k = HEAD; k < HEAD + rest; ++k)
+        if (ere_lower(at[k]) != literal.bytes[k]) return false;
     return true;
 }
 
@@ -38,16 +59,20 @@ bool literal_at(const FAST_LITERAL &literal, const unsigned char *at, bool folde
 // at text + p, or -1.
 int literal_in_buckets(const PACKED_SEARCH *packed, const unsigned char *text, size_t length,
                        size_t p, unsigned buckets, bool folded) {
-    int found = -1;
     size_t left = length - p;
+    uint64_t word = 0;   // the text's next eight bytes; 0 for those past its end
+    std::memcpy(&word, text + p, left < HEAD ? left : HEAD);
+    int found = -1;
     while (buckets) {
         int b = __builtin_ctz(buckets);
         buckets &= buckets - 1;
         for (int m = packed->bucket_begin[b]; m < packed->bucket_begin[b + 1]; ++m) {
             int i = packed->members[m];
             if (found >= 0 && i > found) break;
+            const PACKED_HEAD &head = packed->heads[i];
+            if (((word | (folded ? head.fold : 0)) & head.mask) != head.bytes) continue;
             const FAST_LITERAL &literal = packed->literals[i];
-            if (static_cast<size_t>(literal.len) <= left && literal_at(literal, text + p, folded)) {
+            if (static_cast<size_t>(literal.len) <= left && tail_at(literal, text + p, folded)) {
                 found = i;
                 break;
             }
@@ -83,14 +108,17 @@ const unsigned char *find_portable(const PACKED_SEARCH *packed, const unsigned c
 }
 
 // The places p + j for the bits j of `places`, in order: the first that holds one of the
-// literals of its buckets (bucket bits in buckets[j]), or null.
+// literals of its buckets (bucket bits in buckets[j], with fat buckets the second eight
+// in buckets[16 + j]), or null.
+template <bool FAT>
 const unsigned char *first_of_places(const PACKED_SEARCH *packed, const unsigned char *text,
                                      size_t length, size_t p, uint32_t places,
                                      const unsigned char *buckets, bool folded, int *which) {
     while (places) {
         int j = __builtin_ctz(places);
         places &= places - 1;
-        int i = literal_in_buckets(packed, text, length, p + j, buckets[j], folded);
+        unsigned bits = buckets[j] | (FAT ? buckets[16 + j] << 8 : 0);
+        int i = literal_in_buckets(packed, text, length, p + j, bits, folded);
         if (i >= 0) {
             *which = i;
             return text + p + j;
@@ -129,13 +157,15 @@ __attribute__((target("ssse3"))) const unsigned char *find_ssse3(const PACKED_SE
         alignas(16) unsigned char bucket_bytes[16];
         _mm_store_si128(reinterpret_cast<__m128i *>(bucket_bytes), buckets);
         const unsigned char *hit =
-            first_of_places(packed, text, length, p, places, bucket_bytes, folded, which);
+            first_of_places<false>(packed, text, length, p, places, bucket_bytes, folded, which);
         if (hit) return hit;
     }
     return find_from<M>(packed, text, length, p, folded, which);
 }
 
-template <int M>
+// 32 places per step with eight buckets, or 16 places with sixteen (FAT: the 16 text
+// bytes in both halves, looked up in the first and the second eight buckets' masks).
+template <int M, bool FAT>
 __attribute__((target("avx2"))) const unsigned char *find_avx2(const PACKED_SEARCH *packed,
                                                                const unsigned char *text,
                                                                size_t length, bool folded,
@@ -146,11 +176,15 @@ __attribute__((target("avx2"))) const unsigned char *find_avx2(const PACKED_SEAR
         high[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(packed->high[folded][k]));
     }
     const __m256i nibble = _mm256_set1_epi8(0x0f);
+    constexpr size_t step = FAT ? 16 : 32;
     size_t p = 0;
-    for (; p + 32 + M - 1 <= length; p += 32) {
+    for (; p + step + M - 1 <= length; p += step) {
         __m256i buckets = _mm256_set1_epi8(-1);
         for (int k = 0; k < M; ++k) {
-            __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + p + k));
+            __m256i bytes =
+                FAT ? _mm256_broadcastsi128_si256(
+                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + p + k)))
+                    : _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + p + k));
             __m256i by_low = _mm256_shuffle_epi8(low[k], _mm256_and_si256(bytes, nibble));
             __m256i by_high =
                 _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
@@ -158,11 +192,12 @@ __attribute__((target("avx2"))) const unsigned char *find_avx2(const PACKED_SEAR
         }
         uint32_t places = ~static_cast<uint32_t>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, _mm256_setzero_si256())));
+        if (FAT) places = (places | places >> 16) & 0xffffu;
         if (!places) continue;
         alignas(32) unsigned char bucket_bytes[32];
         _mm256_store_si256(reinterpret_cast<__m256i *>(bucket_bytes), buckets);
         const unsigned char *hit =
-            first_of_places(packed, text, length, p, places, bucket_bytes, folded, which);
+            first_of_places<FAT>(packed, text, length, p, places, bucket_bytes, folded, which);
         if (hit) return hit;
     }
     return find_from<M>(packed, text, length, p, folded, which);
@@ -170,12 +205,15 @@ __attribute__((target("avx2"))) const unsigned char *find_avx2(const PACKED_SEAR
 
 #endif   // PACKED_X86
 
-// The loop of engine for m masked bytes.
-PACKED_FIND finder(MULTI_ENGINE engine, int m) {
+// The loop of engine for m masked bytes and fat buckets or not.
+PACKED_FIND finder(MULTI_ENGINE engine, int m, bool fat) {
     switch (engine) {
 #ifdef PACKED_X86
     case MULTI_PACKED_SSSE3: return m == 1 ? find_ssse3<1> : m == 2 ? find_ssse3<2> : find_ssse3<3>;
-    case MULTI_PACKED_AVX2: return m == 1 ? find_avx2<1> : m == 2 ? find_avx2<2> : find_avx2<3>;
+    case MULTI_PACKED_AVX2:
+        if (fat)
+            return m == 1 ? find_avx2<1, true> : m == 2 ? find_avx2<2, true> : find_avx2<3, true>;
+        return m == 1 ? find_avx2<1, false> : m == 2 ? find_avx2<2, false> : find_avx2<3, false>;
 #endif
     default: return m == 1 ? find_portable<1> : m == 2 ? find_portable<2> : find_portable<3>;
     }
@@ -186,30 +224,39 @@ PACKED_FIND finder(MULTI_ENGINE engine, int m) {
 void fill_buckets(PACKED_SEARCH *packed, const FAST_LITERAL *literals, int n) {
     int order[PACKED_MAX_LITERALS], bucket_of[PACKED_MAX_LITERALS];
     for (int i = 0; i < n; ++i) order[i] = i;
-    int m = packed->n_masked;
-    std::stable_sort(order, order + n, [&](int a, int b) {
-        return std::memcmp(literals[a].bytes, literals[b].bytes, static_cast<size_t>(m)) < 0;
-    });
-    for (int r = 0; r < n; ++r) bucket_of[order[r]] = r * PACKED_BUCKETS / n;
+    int m = packed->n_masked, n_buckets = packed->n_buckets;
+    bool fat = n_buckets > PACKED_BUCKETS;
+    auto after = [&](int a, int b) {
+        return std::memcmp(literals[a].bytes, literals[b].bytes, static_cast<size_t>(m)) > 0;
+    };
+    // An insertion sort: stable, and without the heap (the library links no C++ runtime).
+    for (int r = 1; r < n; ++r)
+        for (int q = r; q > 0 && after(order[q - 1], order[q]); --q)
+            std::swap(order[q - 1], order[q]);
+    for (int r = 0; r < n; ++r) bucket_of[order[r]] = r * n_buckets / n;
     std::memset(packed->bucket_begin, 0, sizeof packed->bucket_begin);
     for (int i = 0; i < n; ++i) ++packed->bucket_begin[bucket_of[i] + 1];
-    for (int b = 0; b < PACKED_BUCKETS; ++b) packed->bucket_begin[b + 1] += packed->bucket_begin[b];
-    int next[PACKED_BUCKETS];
+    for (int b = 0; b < n_buckets; ++b) packed->bucket_begin[b + 1] += packed->bucket_begin[b];
+    int next[PACKED_MAX_BUCKETS];
     std::memcpy(next, packed->bucket_begin, sizeof next);
     for (int i = 0; i < n; ++i) packed->members[next[bucket_of[i]]++] = i;
     for (int i = 0; i < n; ++i) {
-        unsigned char bit = static_cast<unsigned char>(1u << bucket_of[i]);
+        int b = bucket_of[i];
+        unsigned char bit = static_cast<unsigned char>(1u << (b % PACKED_BUCKETS));
+        // the mask halves that hold the bucket: both, or with fat buckets the one of b
+        int first_half = fat && b >= PACKED_BUCKETS ? 16 : 0,
+            last_half = fat && b < PACKED_BUCKETS ? 0 : 16;
         for (int k = 0; k < m; ++k) {
             unsigned char c = literals[i].bytes[k];
-            unsigned char cases[2][2] = {{c, c}, {c, c}};   // by folded: the bytes that match c
-            if (c >= 'a' && c <= 'z') cases[1][1] = static_cast<unsigned char>(c - 'a' + 'A');
+            // by folded: the bytes that match c
+            unsigned char cases[2][2] = {{c, c}, {c, static_cast<unsigned char>(ere_upper(c))}};
             for (int folded = 0; folded < 2; ++folded)
                 for (unsigned char v : cases[folded]) {
-                    packed->low[folded][k][v & 15] |= bit;
-                    packed->low[folded][k][16 + (v & 15)] |= bit;
-                    packed->high[folded][k][v >> 4] |= bit;
-                    packed->high[folded][k][16 + (v >> 4)] |= bit;
-                    packed->table[folded][k][v] |= bit;
+                    for (int half = first_half; half <= last_half; half += 16) {
+                        packed->low[folded][k][half + (v & 15)] |= bit;
+                        packed->high[folded][k][half + (v >> 4)] |= bit;
+                    }
+                    packed->table[folded][k][v] |= static_cast<uint16_t>(1u << b);
                 }
         }
     }
@@ -234,20 +281,25 @@ PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE en
         packed = layout.take<PACKED_SEARCH>(1);
         int *members = layout.take<int>(static_cast<size_t>(n));
         FAST_LITERAL *copies = layout.take<FAST_LITERAL>(static_cast<size_t>(n));
+        PACKED_HEAD *heads = layout.take<PACKED_HEAD>(static_cast<size_t>(n));
         if (!packed) return;
         std::memset(static_cast<void *>(packed), 0, sizeof *packed);
         packed->members = members;
         packed->literals = copies;
+        packed->heads = heads;
     };
     if (!fast_lay_out_block(lay_out)) return nullptr;
     packed->n_literals = n;
     packed->min_len = FAST_LITERAL_MAX;
     for (int i = 0; i < n; ++i) {
         packed->literals[i] = literals[i];
+        packed->heads[i] = head_of(literals[i]);
         packed->min_len = std::min(packed->min_len, literals[i].len);
     }
     packed->n_masked = std::min(packed->min_len, PACKED_MAX_MASKED);
-    packed->find = finder(engine, packed->n_masked);
+    bool fat = engine == MULTI_PACKED_AVX2 && n >= PACKED_FAT_MIN_LITERALS;
+    packed->n_buckets = fat ? PACKED_MAX_BUCKETS : PACKED_BUCKETS;
+    packed->find = finder(engine, packed->n_masked, fat);
     fill_buckets(packed, literals, n);
     return packed;
 }

@@ -144,7 +144,7 @@ MATCH *compile_term(const char *p, const char **end, int flags, int *error, PARS
     }
     if (lex_is_not(t)) {
         node->kind = MATCH_NCHARACTER;
-        node->ch = ere_fold(t - LEX_NOT_BASE, flags);
+        node->ch = ere_fold(lex_not_byte(t), flags);
     } else if (lex_is_string(t)) {
         int length = lex_string_length(t);
         node->str = static_cast<unsigned char *>(ere_malloc(size_t(length) + 1));
@@ -160,7 +160,7 @@ MATCH *compile_term(const char *p, const char **end, int flags, int *error, PARS
                 static_cast<unsigned char>(ere_fold(static_cast<unsigned char>(p[i]), flags));
     } else if (lex_is_back(t)) {
         node->kind = MATCH_BACK;
-        node->index = t + 2000;
+        node->index = lex_back_index(t);
     } else if (MATCH_KIND kind = simple_kind_of(t)) {
         node->kind = kind;
     } else {

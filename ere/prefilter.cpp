@@ -1,46 +1,74 @@
-// prefilter.cpp: the required literals of a pattern, a few runs of bytes of which every
-// match contains at least one, and the tests that reject a text without any of them
-// before an automaton runs.
-// Exported to the library: fast_find_literal, fast_literal_absent, fast_literal_first
-// (fast.h); to callers that search blocks of lines: ere_block_candidate (ere_block.h).
+// prefilter.cpp: the required literals of a pattern, runs of bytes of which every match
+// contains at least one, and the tests that reject a text without any of them before an
+// automaton runs. One literal is looked for by its rarest bytes (or memmem); a set of
+// several, up to the hundreds of an alternation of words, in one pass by the
+// multi-literal searcher (multi_literal.h).
+// Exported to the library: fast_find_literal, fast_literal_first, and, for the strategy
+// (strategy.cpp), the engine prefilter_answer and prefilter_block_candidate (fast.h).
 // Invariants: the literals are taken from the parse tree as compiled, so under
 // ERE_NOCASE they are already lower case, as is the folded text callers pass then. A
 // literal is a contiguous piece of a match: only bytes that follow one another in a
 // concatenation are joined; zero-width items and sub-expression marks join across,
 // everything that may repeat, vary or be absent ends the run. An alternation requires
 // one of its sides' literals; a side without any leaves the alternation without.
-// A prefix of a required literal is required too, so long runs are cut.
+// A prefix of a required literal is required too, so long runs are cut, and so are the
+// literals of a set too large for the searcher's automaton.
 // Tested by ere_fast_test.cpp, trawlex_skip_test.cpp and ere_diff_test.cpp.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
-#include "ere_block.h"
 #include "fast.h"
+#include "multi_literal.h"
 
 namespace {
 
-// A set of literals; n == 0: none found, n < 0: none possible.
-struct LITERAL_SET {
-    int n;
-    FAST_LITERAL members[FAST_MAX_LITERALS];
+// The literals found while the tree is read, a stack of sets: each set is a range of
+// members. A RUNS keeps its best set at the bottom of its part of the stack and builds
+// a candidate above it, which either takes the best set's place or is dropped.
+struct POOL {
+    FAST_LITERAL *members;   // FAST_MAX_LITERALS; a candidate that finds it full is dropped
+    int top;
 };
 
-// Which of two sets is the better filter: longer shortest members, then fewer.
-int score(const LITERAL_SET &set) {
-    if (set.n <= 0) return -1;
+// A set of literals, members[begin, begin + n) of the pool; n == 0: none found, n < 0:
+// none possible.
+struct LITERAL_SET {
+    int begin;
+    int n;
+};
+
+// Which of two sets is the better filter: longer shortest members, then fewer; a set
+// is searched in one pass however many members it has, so their number counts by its
+// logarithm. Any set beats none.
+int score(const POOL &pool, const LITERAL_SET &set) {
+    if (set.n <= 0) return INT_MIN;
     int shortest = FAST_LITERAL_MAX;
-    for (int i = 0; i < set.n; ++i)
-        if (set.members[i].len < shortest) shortest = set.members[i].len;
-    return shortest * 4 - set.n;
+    for (int i = set.begin; i < set.begin + set.n; ++i)
+        shortest = std::min(shortest, pool.members[i].len);
+    int bits = 0;
+    while ((1 << bits) < set.n) ++bits;
+    return shortest * 4 - bits;
 }
 
 struct RUNS {
+    POOL *pool;
     FAST_LITERAL current;
-    LITERAL_SET best;
+    LITERAL_SET best;   // at the bottom of the runs' part of the pool; a candidate lies above
 };
 
+RUNS runs_on(POOL &pool) { return RUNS{&pool, FAST_LITERAL{{}, 0}, LITERAL_SET{pool.top, 0}}; }
+
+// Keeps the candidate `set`, which lies just above runs.best, when it is the better one.
 void consider(RUNS &runs, const LITERAL_SET &set) {
-    if (score(set) > score(runs.best)) runs.best = set;
+    POOL &pool = *runs.pool;
+    if (score(pool, set) > score(pool, runs.best)) {
+        std::memmove(pool.members + runs.best.begin, pool.members + set.begin,
+                     sizeof(FAST_LITERAL) * static_cast<size_t>(set.n));
+        runs.best.n = set.n;
+    }
+    pool.top = runs.best.begin + std::max(runs.best.n, 0);
 }
 
 void append(RUNS &runs, unsigned char c) {
@@ -48,34 +76,33 @@ void append(RUNS &runs, unsigned char c) {
 }
 
 void end_run(RUNS &runs) {
-    if (runs.current.len > 0) {
-        LITERAL_SET single;
-        single.n = 1;
-        single.members[0] = runs.current;
-        consider(runs, single);
+    POOL &pool = *runs.pool;
+    if (runs.current.len > 0 && pool.top < FAST_MAX_LITERALS) {
+        pool.members[pool.top] = runs.current;
+        consider(runs, LITERAL_SET{pool.top++, 1});
     }
     runs.current.len = 0;
 }
 
 void collect(RUNS &runs, const MATCH *node);
 
-// Adds the literals that every match of node requires, one of them per match, to out;
-// out->n becomes -1 when node has none or there would be too many.
-void alternatives(const MATCH *node, LITERAL_SET &out) {
+// Adds the literals that every match of node requires, one of them per match, to out,
+// which lies at the top of the pool; out.n becomes -1 when node has none.
+void alternatives(POOL &pool, const MATCH *node, LITERAL_SET &out) {
     if (out.n < 0) return;
     if (node->kind == MATCH_OR) {
-        alternatives(node->left, out);
-        alternatives(node->right, out);
+        alternatives(pool, node->left, out);
+        alternatives(pool, node->right, out);
         return;
     }
-    RUNS runs{};
+    RUNS runs = runs_on(pool);
     collect(runs, node);
     end_run(runs);
-    if (runs.best.n <= 0 || out.n + runs.best.n > FAST_MAX_LITERALS) {
+    if (runs.best.n <= 0) {
         out.n = -1;
         return;
     }
-    for (int i = 0; i < runs.best.n; ++i) out.members[out.n++] = runs.best.members[i];
+    out.n += runs.best.n;   // the side's best set lies just above out's members
 }
 
 // A rough rank of how often a byte occurs in text and code (higher: more often); the
@@ -92,12 +119,10 @@ int byte_rank(unsigned char c) {
     return 1;
 }
 
-constexpr unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 struct FOLD_TABLE {
     unsigned char of[256];
     constexpr FOLD_TABLE() : of() {
-        for (int c = 0; c < 256; ++c) of[c] = fold(static_cast<unsigned char>(c));
+        for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(ere_lower(c));
     }
 };
 constexpr FOLD_TABLE folded_byte;   // a table for the search loops
@@ -114,7 +139,7 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
     for (size_t i = 1; i < n; ++i)
         if (byte_rank(lit[i]) < byte_rank(lit[key])) key = i;
     unsigned char lower = lit[key];
-    unsigned char upper = folded && lower >= 'a' && lower <= 'z' ? lower - 'a' + 'A' : lower;
+    unsigned char upper = folded ? static_cast<unsigned char>(ere_upper(lower)) : lower;
     const unsigned char *end = text + length - (n - 1 - key);   // last place of the key + 1
     const unsigned char *next_lower = text + key, *next_upper = text + key;
     for (;;) {
@@ -135,7 +160,7 @@ const unsigned char *find_rare(const FAST_LITERAL &literal, const unsigned char 
         if (!hit) return nullptr;
         const unsigned char *at = hit - key;
         size_t i = 0;
-        while (i < n && (folded ? fold(at[i]) : at[i]) == lit[i]) ++i;
+        while (i < n && (folded ? folded_byte.of[at[i]] : at[i]) == lit[i]) ++i;
         if (i == n) return at;
         if (hit == next_lower) ++next_lower;
         if (hit == next_upper) ++next_upper;
@@ -176,7 +201,7 @@ struct TEST_BYTE {
 
 TEST_BYTE test_byte(const FAST_LITERAL &literal, int at) {
     unsigned char c = literal.bytes[at];
-    return {at, splat16(c), splat16(c >= 'a' && c <= 'z' ? 0x20 : 0)};
+    return {at, splat16(c), splat16(ere_upper(c) != c ? 0x20 : 0)};
 }
 
 // Whether one of the sixteen places from text may start the literal: both test bytes
@@ -230,32 +255,25 @@ const unsigned char *find_pair_folded(const FAST_LITERAL &literal, const unsigne
 }
 
 // The first place where one of the literals occurs in text[0, length), null when none
-// does. Each literal is looked for only before the best place found so far. Scans call
-// this often on short stretches, so a single byte without case goes straight to memchr.
+// does: several go to the multi-literal searcher, one to the search of its rarest bytes
+// (or memmem). Scans call this often on short stretches, so a single byte without case
+// goes straight to memchr.
 const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *text, size_t length,
                                 bool folded) {
-    if (fast->n_literals == 1 && fast->literals[0].len == 1) {
-        unsigned char byte = fast->literals[0].bytes[0];
-        if (!folded || (byte < 'a' || byte > 'z'))
-            return static_cast<const unsigned char *>(std::memchr(text, byte, length));
+    if (fast->n_literals > 1) {
+        int which;
+        return multi_find_first(&fast->multi, text, length, folded, &which);
     }
-    const unsigned char *first = nullptr;
-    for (int i = 0; i < fast->n_literals; ++i) {
-        const FAST_LITERAL &literal = fast->literals[i];
-        size_t window = length;
-        if (first && static_cast<size_t>(first - text) + literal.len - 1 < length)
-            window = static_cast<size_t>(first - text) + literal.len - 1;
-        const unsigned char *at;
-        if (folded)
-            at = literal.len >= 2 ? find_pair_folded(literal, text, window)
-                                  : find_rare(literal, text, window, true);
-        else
-            at = literal.len >= MEMMEM_MIN ? static_cast<const unsigned char *>(
-                                                 memmem(text, window, literal.bytes, literal.len))
-                                           : find_rare(literal, text, window, false);
-        if (at && (!first || at < first)) first = at;
-    }
-    return first;
+    const FAST_LITERAL &literal = fast->literals[0];
+    if (literal.len == 1 && (!folded || ere_upper(literal.bytes[0]) == literal.bytes[0]))
+        return static_cast<const unsigned char *>(std::memchr(text, literal.bytes[0], length));
+    if (folded)
+        return literal.len >= 2 ? find_pair_folded(literal, text, length)
+                                : find_rare(literal, text, length, true);
+    if (literal.len >= MEMMEM_MIN)
+        return static_cast<const unsigned char *>(
+            memmem(text, length, literal.bytes, static_cast<size_t>(literal.len)));
+    return find_rare(literal, text, length, false);
 }
 
 // Adds node, matched in sequence after what is in the current run, to the runs.
@@ -267,9 +285,8 @@ void collect(RUNS &runs, const MATCH *node) {
         break;
     case MATCH_OR: {
         end_run(runs);
-        LITERAL_SET set;
-        set.n = 0;
-        alternatives(node, set);
+        LITERAL_SET set{runs.pool->top, 0};
+        alternatives(*runs.pool, node, set);
         consider(runs, set);
         break;
     }
@@ -304,24 +321,63 @@ void collect(RUNS &runs, const MATCH *node) {
 
 }   // namespace
 
+namespace {
+
+// Builds the engine's multi-literal searcher. When the automaton cannot hold the literals
+// they are cut to half their longest length, until it can: a prefix of a required
+// literal is required too, and literals of one byte always fit.
+bool build_searcher(FAST_ENGINE *fast, int *error) {
+    for (;;) {
+        if (multi_build(&fast->multi, fast->literals, fast->n_literals, MULTI_AUTO, error))
+            return true;
+        if (*error != 0) return false;
+        int longest = 1;
+        for (int i = 0; i < fast->n_literals; ++i)
+            longest = std::max(longest, fast->literals[i].len);
+        for (int i = 0; i < fast->n_literals; ++i)
+            fast->literals[i].len = std::min(fast->literals[i].len, longest / 2);
+    }
+}
+
+}   // namespace
+
 bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
-    RUNS runs{};
-    collect(runs, tree);
-    end_run(runs);
     fast->n_literals = 0;
-    if (runs.best.n <= 0) return true;
-    fast->literals = static_cast<FAST_LITERAL *>(ere_malloc(sizeof(FAST_LITERAL) * runs.best.n));
-    if (!fast->literals) {
+    fast->literal_upper = false;
+    POOL pool{static_cast<FAST_LITERAL *>(ere_malloc(sizeof(FAST_LITERAL) * FAST_MAX_LITERALS)), 0};
+    if (!pool.members) {
         *error = ERE_ERR_NOMEM;
         return false;
     }
-    fast->n_literals = runs.best.n;
-    for (int i = 0; i < runs.best.n; ++i) fast->literals[i] = runs.best.members[i];
-    return true;
+    RUNS runs = runs_on(pool);
+    collect(runs, tree);
+    end_run(runs);
+    int n = std::max(runs.best.n, 0);
+    if (n > 0) fast->literals = static_cast<FAST_LITERAL *>(ere_malloc(sizeof(FAST_LITERAL) * n));
+    if (n > 0 && fast->literals) {
+        std::memcpy(fast->literals, pool.members, sizeof(FAST_LITERAL) * n);
+        fast->n_literals = n;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < fast->literals[i].len; ++k)
+                if (fast->literals[i].bytes[k] != ere_lower(fast->literals[i].bytes[k]))
+                    fast->literal_upper = true;
+    }
+    ere_free(pool.members);
+    if (n > 0 && !fast->literals) {
+        *error = ERE_ERR_NOMEM;
+        return false;
+    }
+    return n < 2 || build_searcher(fast, error);
 }
 
-bool fast_literal_absent(const FAST_ENGINE *fast, const unsigned char *text, int length) {
-    return fast->n_literals > 0 && !find_first(fast, text, static_cast<size_t>(length), false);
+bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    const FAST_ENGINE *fast = ere->fast;
+    if (call.op == ERE_OP_ANY || fast->n_literals == 0) return false;
+    // Every match of every operation lies within [start, end).
+    const auto *text = reinterpret_cast<const unsigned char *>(call.text) + call.start;
+    if (find_first(fast, text, static_cast<size_t>(call.end - call.start), false)) return false;
+    answer->found = false;
+    return true;
 }
 
 int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int length) {
@@ -330,14 +386,10 @@ int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int l
     return at ? static_cast<int>(at - text) : FAST_SCAN_NONE;
 }
 
-const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
-    const FAST_ENGINE *fast = ere->fast;
-    if (!fast || fast->n_literals == 0 || ere_testing_engine() == ERE_TESTING_ENGINE_WALK)
-        return block;
-    if (folded)   // a literal with an upper case letter cannot be found in folded text
-        for (int i = 0; i < fast->n_literals; ++i)
-            for (int k = 0; k < fast->literals[i].len; ++k)
-                if (fast->literals[i].bytes[k] != fold(fast->literals[i].bytes[k])) return block;
+const char *prefilter_block_candidate(const FAST_ENGINE *fast, const char *block, size_t length,
+                                      bool folded) {
+    // A literal with an upper case letter cannot be found in folded text.
+    if (fast->n_literals == 0 || (folded && fast->literal_upper)) return block;
     return reinterpret_cast<const char *>(
-        find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded != 0));
+        find_first(fast, reinterpret_cast<const unsigned char *>(block), length, folded));
 }

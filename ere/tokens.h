@@ -6,7 +6,7 @@
 #ifndef ERE_TOKENS_H
 #define ERE_TOKENS_H
 
-#include "ere.h"
+#include "ere_internal.h"
 
 // Tokens outside bracket expressions (thisch).
 enum LEX_TOKEN : int {
@@ -39,10 +39,20 @@ enum LEX_TOKEN : int {
     LEX_BACK_BASE = -2001,     // "\d" with d in 1..9 is LEX_BACK_BASE + d
 };
 
-inline bool lex_is_string(int token) { return token >= -998 && token <= -746; }
+constexpr int LEX_STRING_MIN = 2;   // shorter runs are single bytes
+constexpr int LEX_BACK_MAX = 9;     // "\1" .. "\9"
+
+inline bool lex_is_string(int token) {
+    return token >= LEX_STRING_BASE + LEX_STRING_MIN && token <= LEX_STRING_BASE + ERE_MAX_STRING;
+}
 inline int lex_string_length(int token) { return token - LEX_STRING_BASE; }
-inline bool lex_is_not(int token) { return token >= 1000 && token <= 1255; }
-inline bool lex_is_back(int token) { return token >= -2000 && token <= -1992; }
+inline bool lex_is_not(int token) { return token >= LEX_NOT_BASE && token <= LEX_NOT_BASE + 255; }
+inline int lex_not_byte(int token) { return token - LEX_NOT_BASE; }
+inline bool lex_is_back(int token) {
+    return token >= LEX_BACK_BASE + 1 && token <= LEX_BACK_BASE + LEX_BACK_MAX;
+}
+// The 0-based sub-expression number of a back-reference token ("\1" is 0).
+inline int lex_back_index(int token) { return token - LEX_BACK_BASE - 1; }
 
 // Tokens inside bracket expressions (cclass_thisch); literal bytes are 1..255.
 enum CCLASS_TOKEN : int {
@@ -61,10 +71,8 @@ inline bool cclass_is_named(int token) {
     return token >= CCLASS_NAMED_BASE && token < CCLASS_NAMED_BASE + CCLASS_N_NAMED;
 }
 
-// A pattern's flags: only bit 0 (ERE_NOCASE) is read. ASCII folding, as the "C" locale.
-inline int ere_fold(int c, int flags) {
-    return (flags & ERE_NOCASE) && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
+// A pattern's flags: only bit 0 (ERE_NOCASE) is read.
+inline int ere_fold(int c, int flags) { return flags & ERE_NOCASE ? ere_lower(c) : c; }
 
 int find_posix(const char *p);
 

@@ -20,7 +20,7 @@ constexpr size_t MAX_TEXT = 4096;   // the model tries every literal at every pl
 bool occurs_at(const FAST_LITERAL &literal, const uint8_t *text, size_t left, bool folded) {
     if (static_cast<size_t>(literal.len) > left) return false;
     for (int k = 0; k < literal.len; ++k)
-        if ((folded ? multi_fold(text[k]) : text[k]) != literal.bytes[k]) return false;
+        if ((folded ? ere_lower(text[k]) : text[k]) != literal.bytes[k]) return false;
     return true;
 }
 
@@ -63,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(error == 0);
             if (engine == MULTI_AUTO || engine == MULTI_AHO_CORASICK)
                 FUZZ_CHECK((total_bytes + 1) * (256 + 2) > AHO_MAX_CELLS);
+            else if (engine == MULTI_AHO_AVX2)
+                FUZZ_CHECK(!multi_engine_available(engine) ||
+                           (total_bytes + 1) * (256 + 2) > AHO_MAX_CELLS);
             else
                 FUZZ_CHECK(!multi_engine_available(engine) || n > PACKED_MAX_LITERALS);
             continue;

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=$1
 shift
 [ $# -gt 0 ] || set -- fuzz_compile fuzz_match fuzz_subs fuzz_glob fuzz_options fuzz_diff \
-    fuzz_multi_literal fuzz_pathwalk
+    fuzz_multi_literal fuzz_pathwalk fuzz_reader
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
 mkdir -p build/fuzz/artifacts

@@ -4,13 +4,14 @@
 // Invariants: find_handle is INVALID_HANDLE_VALUE exactly when find-first found
 // nothing (exhausted), and only a valid handle is ever given to FindClose; the entry
 // that find-first returned is handed out once, by the first rovel_next.
-// Tested by rovel_win32_test.cpp (against the stand-in of platform/win32_find.h).
+// Tested by rovel_win32_test.cpp (against the stand-in of platform/win32_find.h) and,
+// on the real FindFirstFileA under Wine, by tests/wine/trawlex_wine_test.cpp.
 #include <cstdint>
 #include <cstring>
 
 #include "rovel_find.h"
 #include "rovel_internal.h"
-#include "win32_find.h"
+#include "win32_api.h"
 
 struct ROVEL {
     HANDLE find_handle;           // the search; INVALID_HANDLE_VALUE when exhausted

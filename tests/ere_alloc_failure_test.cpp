@@ -4,20 +4,33 @@
 // a compile takes is worked out from what it built.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ere_internal.h"
+#include "ere_test_support.h"
+#include "ere_testing_switches.h"
 #include "fast.h"
 
 namespace {
 
 // Allocations of an undisturbed compile of pattern, and its code.
 long allocations_of(const char *pattern, int *error) {
-    ere_testing_fail_allocation(-1);
-    ERE *ere = ere_compile(pattern, 0, error);
-    long count = ere_testing_allocation_count();
-    ere_testing_allocations_off();
-    ere_discard(ere);
+    long count;
+    {
+        ALLOCATION_SWITCH counting;
+        ERE *ere = ere_compile(pattern, 0, error);
+        count = counting.count();
+        ere_discard(ere);
+    }
     return count;
 }
+
+// 65 required literals, more than the packed search takes.
+const char many_literals[] =
+    "bax|bex|bix|box|bux|cax|cex|cix|cox|cux|dax|dex|dix|dox|dux|fax|fex|fix|fox|fux|gax|gex|gix|"
+    "gox|gux|hax|hex|hix|hox|hux|jax|jex|jix|jox|jux|kax|kex|kix|kox|kux|qoz40|qpz41|qqz42|qrz43|"
+    "qsz44|qtz45|quz46|qvz47|qwz48|qxz49|qyz50|qzz51|qaz52|qbz53|qcz54|qdz55|qez56|qfz57|qgz58|"
+    "qhz59|qiz60|qjz61|qkz62|qlz63|qmz64";
 
 TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
     static const char *const patterns[] = {
@@ -29,29 +42,31 @@ TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
         "abcd[x",                        // fails later in the class, code 5
         "a{250}",                        // fails in the builder, code 18
         "a?{55}",                        // fails in epsilon removal, code 18
+        "x(foo|bar|baz)",                // several required literals: a packed search
+        many_literals,                   // more: the automaton
     };
     for (const char *pattern : patterns) {
         SCOPED_TRACE(pattern);
         int clean_error = -1;
         long total = allocations_of(pattern, &clean_error);
         ASSERT_GT(total, 0);
+        ALLOCATION_SWITCH allocations;
         for (long k = 0; k < total; k++) {
             SCOPED_TRACE(k);
-            ere_testing_fail_allocation(k);
+            allocations.fail(k);
             int error = -1;
             ERE *ere = ere_compile(pattern, 0, &error);
             EXPECT_EQ(ere, nullptr);
             EXPECT_EQ(error, ERE_ERR_NOMEM);
             ere_discard(ere);
         }
-        ere_testing_fail_allocation(total);   // one past the last: nothing fails
+        allocations.fail(total);   // one past the last: nothing fails
         int error = -1;
         ERE *ere = ere_compile(pattern, 0, &error);
         EXPECT_EQ(error, clean_error);
         EXPECT_EQ(ere != nullptr, clean_error == 0);
         ere_discard(ere);
     }
-    ere_testing_allocations_off();
 }
 
 // Blocks the parse tree owns: one per node, one per counted string and class set.
@@ -75,21 +90,33 @@ long tree_blocks(const MATCH *node) {
 // cache's scratch and its DFA tables.
 long scratch_blocks(const ERE *ere) { return 1 + (ere->fast ? 3 : 0); }
 
+// Blocks of the search for several literals: the packed search's one, or the
+// automaton's, with its two scratch blocks (freed again).
+long searcher_blocks(const FAST_ENGINE *fast) {
+    if (fast->n_literals < 2) return 0;
+    return fast->multi.packed ? 1 : 3;
+}
+
 // The blocks of one compile: the handle, the tree (for patterns whose parse frees nothing
 // on the way), the construction automaton (freed again) and the epsilon-free one; the
 // fast engine's: the engine, its build arrays (freed again), class sets, one block per
-// graph and, when the pattern requires one, the literals; then the scratch.
+// graph, the literal search's scratch (freed again) and, when the pattern requires
+// literals, theirs and their searcher's; then the scratch.
 long compile_blocks(const ERE *ere) {
     long blocks = 1 + tree_blocks(ere->tree) + 2;
-    if (ere->fast) blocks += 3 + FAST_N_GRAPHS + (ere->fast->n_literals > 0 ? 1 : 0);
+    if (ere->fast)
+        blocks +=
+            4 + FAST_N_GRAPHS + (ere->fast->n_literals > 0 ? 1 : 0) + searcher_blocks(ere->fast);
     return blocks + scratch_blocks(ere);
 }
 
 TEST(EreAllocFailure, SitesOfOneCompile) {
     static const char *const patterns[] = {
-        "abcd[x]",       // a string, a character, a class; a required literal
-        "",              // no tree node at all, no literal
-        "(a)(b)\\2x*",   // a back-reference: no fast engine
+        "abcd[x]",          // a string, a character, a class; a required literal
+        "",                 // no tree node at all, no literal
+        "(a)(b)\\2x*",      // a back-reference: no fast engine
+        "x(foo|bar|baz)",   // several literals: their searcher
+        many_literals,
     };
     for (const char *pattern : patterns) {
         SCOPED_TRACE(pattern);
@@ -101,7 +128,6 @@ TEST(EreAllocFailure, SitesOfOneCompile) {
         EXPECT_EQ(made, compile_blocks(ere));
         ere_discard(ere);
     }
-    ere_testing_allocations_off();
 }
 
 // A share allocates its handle and its scratch, and every one of those allocations may
@@ -112,21 +138,97 @@ TEST(EreAllocFailure, EveryAllocationOfAShareCanFail) {
         int error = -1;
         ERE *ere = ere_compile(pattern, 0, &error);
         ASSERT_NE(ere, nullptr);
-        ere_testing_fail_allocation(-1);
-        ERE *share = ere_share(ere, &error);
-        long made = ere_testing_allocation_count();
-        ASSERT_NE(share, nullptr);
-        EXPECT_EQ(made, 1 + scratch_blocks(ere));
-        ere_discard(share);
-        for (long k = 0; k < made; k++) {
-            SCOPED_TRACE(k);
-            ere_testing_fail_allocation(k);
-            error = -1;
-            EXPECT_EQ(ere_share(ere, &error), nullptr);
-            EXPECT_EQ(error, ERE_ERR_NOMEM);
+        {
+            ALLOCATION_SWITCH allocations;
+            ERE *share = ere_share(ere, &error);
+            long made = allocations.count();
+            ASSERT_NE(share, nullptr);
+            EXPECT_EQ(made, 1 + scratch_blocks(ere));
+            ere_discard(share);
+            for (long k = 0; k < made; k++) {
+                SCOPED_TRACE(k);
+                allocations.fail(k);
+                error = -1;
+                EXPECT_EQ(ere_share(ere, &error), nullptr);
+                EXPECT_EQ(error, ERE_ERR_NOMEM);
+            }
         }
-        ere_testing_allocations_off();
         EXPECT_EQ(ere_match(ere, 0, "xabcdx", 1, nullptr), ere->fast ? 5 : -1);
+        ere_discard(ere);
+    }
+}
+
+// What a match call gave and how it ended.
+struct OUTCOME {
+    int found, start, length;
+    std::string record;
+    int error;
+    bool operator==(const OUTCOME &) const = default;
+};
+
+struct MATCH_FAILURE_CASE {
+    const char *name;
+    const char *pattern;
+    std::string text;
+    bool with_record;
+    bool must_report;   // the answer needs the heap: some refusal must be told
+};
+
+OUTCOME search(ERE *ere, const MATCH_FAILURE_CASE &row) {
+    OUTCOME out{0, -1, -1, "", 0};
+    ERE_SUBS subs{};
+    out.found = ere_match_fwd(ere, 0, row.text.c_str(), 0, &out.start, &out.length,
+                              row.with_record ? &subs : nullptr);
+    if (out.found && row.with_record) out.record = record_text(row.text.c_str(), subs);
+    out.error = ere_match_error(ere);
+    return out;
+}
+
+// Every allocation a match makes may be refused: the call then either gives the whole
+// answer or says it could not (ere_match_error 1), never a different answer as if it
+// were complete. The rows need deep paths: 240 zero-width edges between two letters.
+TEST(EreAllocFailure, EveryRefusalDuringAMatchIsReported) {
+    const std::string a8(8, 'a');   // 8 * 241 edges on one path: the heap is needed
+    const MATCH_FAILURE_CASE rows[] = {
+        {"back-reference: the full walk", "^(a)(\\B{240}a)*\\1?$", a8, false, true},
+        // A refused aimed walk leaves the record to the full walk, which has the heap.
+        {"record: the aimed walk", "^a(\\B{240}a)*$", a8, true, false},
+        {"record of a short match", "(a|ab)(c|bcd)(d*)", "xabcd", true, false},
+    };
+    for (const MATCH_FAILURE_CASE &row : rows) {
+        SCOPED_TRACE(row.name);
+        int error = -1;
+        ERE *ere = ere_compile(row.pattern, 0, &error);
+        ASSERT_NE(ere, nullptr);
+        long made;
+        OUTCOME truth;
+        {
+            ALLOCATION_SWITCH counting;
+            truth = search(ere, row);
+            made = counting.count();
+        }
+        ASSERT_EQ(truth.found, 1);
+        ASSERT_EQ(truth.error, 0);
+        long reported = 0;
+        for (long k = 0; k < made; k++) {
+            SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(made));
+            OUTCOME got;
+            {
+                ALLOCATION_SWITCH allocations;
+                allocations.fail(k);
+                got = search(ere, row);
+            }
+            if (got.error != 0) {
+                EXPECT_EQ(got.error, ERE_ERR_NOMEM);
+                reported++;
+            } else {
+                EXPECT_EQ(got, truth);
+            }
+            EXPECT_EQ(search(ere, row), truth);   // the next call is whole again
+        }
+        if (row.must_report) {
+            EXPECT_GT(reported, 0);
+        }
         ere_discard(ere);
     }
 }

@@ -22,6 +22,7 @@
 #include "ere.h"
 #include "ere_block.h"
 #include "ere_internal.h"
+#include "ere_operations.h"
 #include "fast.h"
 
 namespace {
@@ -99,58 +100,6 @@ std::string alphabet_of(const std::string &pattern, GENERATOR &gen) {
     return alphabet;
 }
 
-struct ANSWER {
-    int found, start, length;
-    ERE_SUBS subs;   // count -1 when no record was asked for or none was written
-
-    bool operator==(const ANSWER &other) const {
-        if (found != other.found || start != other.start || length != other.length ||
-            subs.count != other.subs.count)
-            return false;
-        for (int i = 0; i < subs.count; ++i)
-            if (subs.sub[i].offset != other.subs.sub[i].offset ||
-                subs.sub[i].length != other.subs.sub[i].length)
-                return false;
-        return true;
-    }
-};
-
-std::string shown(const ANSWER &a) {
-    if (!a.found) return "no match";
-    std::string out = "start " + std::to_string(a.start) + " length " + std::to_string(a.length);
-    if (a.subs.count >= 0) {
-        out += " record";
-        for (int i = 0; i < a.subs.count; ++i)
-            out += " " + std::to_string(a.subs.sub[i].offset) + "+" +
-                   std::to_string(a.subs.sub[i].length);
-    }
-    return out;
-}
-
-enum OPERATION { OP_MATCH, OP_FWD, OP_BWD };
-const char *const operation_names[] = {"ere_match", "ere_match_fwd", "ere_match_bwd"};
-
-ANSWER run(ERE *ere, OPERATION op, int flags, const std::string &text, int offset,
-           bool with_record) {
-    ANSWER a{0, -1, -1, {}};
-    a.subs.count = -1;
-    ERE_SUBS *subs = with_record ? &a.subs : nullptr;
-    switch (op) {
-    case OP_MATCH:
-        a.length = ere_match(ere, flags, text.c_str(), offset, subs);
-        a.found = a.length >= 0;
-        if (a.found) a.start = offset;
-        break;
-    case OP_FWD:
-        a.found = ere_match_fwd(ere, flags, text.c_str(), offset, &a.start, &a.length, subs);
-        break;
-    case OP_BWD:
-        a.found = ere_match_bwd(ere, flags, text.c_str(), offset, &a.start, &a.length, subs);
-        break;
-    }
-    return a;
-}
-
 struct TALLY {
     long compared = 0, skipped = 0, mismatches = 0;
 };
@@ -159,13 +108,16 @@ struct TALLY {
 void compare_text(ERE *ere, const std::string &pattern, int cflags, const std::string &text,
                   TALLY &tally) {
     for (int flags = 0; flags < 4; ++flags)
-        for (int op = OP_MATCH; op <= OP_BWD; ++op)
+        for (ERE_OPERATION_NAME op : all_operations)
             for (int offset = 0; offset <= int(text.size()); ++offset)
                 for (bool with_record : {false, true}) {
-                    ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
-                    ANSWER walk = run(ere, OPERATION(op), flags, text, offset, with_record);
-                    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
-                    ANSWER fast = run(ere, OPERATION(op), flags, text, offset, with_record);
+                    OPERATION_ANSWER walk;
+                    {
+                        ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
+                        walk = run_operation(ere, op, flags, text.c_str(), offset, with_record);
+                    }
+                    OPERATION_ANSWER fast =
+                        run_operation(ere, op, flags, text.c_str(), offset, with_record);
                     ++tally.compared;
                     if (op == OP_FWD && !with_record) {
                         int exists =
@@ -180,7 +132,7 @@ void compare_text(ERE *ere, const std::string &pattern, int cflags, const std::s
                     if (++tally.mismatches <= 20)
                         ADD_FAILURE()
                             << "pattern " << shown(pattern) << " (compile flags " << cflags
-                            << "), text " << shown(text) << ", " << operation_names[op] << " at "
+                            << "), text " << shown(text) << ", " << operation_name(op) << " at "
                             << offset << " with flags " << flags << ": walk " << shown(walk)
                             << ", fast " << shown(fast);
                 }
@@ -238,7 +190,6 @@ void differential_run(unsigned long seed, unsigned long n_patterns) {
         for (const std::string &text : texts) compare_text(ere, pattern, cflags, text, tally);
         ere_discard(ere);
     }
-    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
     std::printf("%lu patterns: %ld compiled, %ld declined, %ld calls compared\n", n_patterns, tried,
                 tally.skipped, tally.compared);
     EXPECT_EQ(tally.mismatches, 0);
@@ -251,9 +202,8 @@ TEST(EreDiff, FastEngineGivesTheWalksAnswers) {
 }
 
 TEST(EreDiff, SameAnswersWithTheSmallestCache) {
-    ere_testing_dfa_cache(1);
+    DFA_CACHE_SWITCH smallest(1);
     differential_run(env_number("ERE_DIFF_SEED", 1) + 1000, env_number("ERE_DIFF_PATTERNS", 300));
-    ere_testing_dfa_cache(0);
 }
 
 // Each pattern compared on 40 random texts, each made of a piece over `first` and one over

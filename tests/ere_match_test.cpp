@@ -2,29 +2,30 @@
 // offset), ere_match_fwd (leftmost match at or after an offset) and ere_match_bwd (the
 // match ending furthest right, with its tie-breaks), offsets and anchors that refer to
 // the whole text, the limit of ere_match_bwd, and out-parameters and records that are
-// written only on success.
+// written only on success. One table of known answers, run down every engine path
+// (ere_operations.h): the fast engines, the walk alone, the smallest DFA cache and a
+// shared handle, each with a record asked for and without.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "ere_test_support.h"
+#include "ere_operations.h"
 
 namespace {
 
 constexpr int S = ERE_SHORTEST;
-
-enum MATCH_OPERATION { OP_MATCH, OP_FWD, OP_BWD };
+constexpr int F = ERE_STOP_AT_FINISH;
 
 struct OPERATION_CASE {
-    MATCH_OPERATION op;
+    ERE_OPERATION_NAME op;
     const char *pattern;
     const char *text;
     int flags;
     int arg;     // start offset (match, fwd) or length (bwd)
     int start;   // -1: no match
     int length;
-    const char *record;   // record_text of the match
+    const char *record;   // record_text of the match; null: not checked
 };
 
 const OPERATION_CASE operation_cases[] = {
@@ -35,6 +36,11 @@ const OPERATION_CASE operation_cases[] = {
     {OP_MATCH, "^b", "ab", 0, 1, -1, 0, ""},
     {OP_MATCH, "(b)", "ab", 0, 1, 1, 1, "'b'@1"},
     {OP_MATCH, "x*", "ab", 0, 2, 2, 0, ""},
+    {OP_MATCH, "a*", "aaa", 0, 0, 0, 3, ""},
+    {OP_MATCH, "a*", "aaa", F, 0, 0, 0, ""},
+    {OP_MATCH, "a+", "aaa", F, 0, 0, 1, ""},
+    {OP_MATCH, "(a|ab)(c|bcd)(d*)", "abcd", 0, 0, 0, 4, "'a'@0 'bcd'@1 ''@4"},
+    {OP_MATCH, "(a|ab)(c|bcd)(d*)", "abcd", S, 0, 0, 3, "'ab'@0 'c'@2 ''@3"},
     // ere_match_fwd: the leftmost start wins, then the longest (or shortest) there.
     {OP_FWD, "a|ab", "xab", 0, 0, 1, 2, ""},
     {OP_FWD, "a|ab", "xab", S, 0, 1, 1, ""},
@@ -43,13 +49,22 @@ const OPERATION_CASE operation_cases[] = {
     {OP_FWD, "abc", "abcab", 0, 1, -1, 0, ""},
     {OP_FWD, "b", "ab", 0, 1, 1, 1, ""},
     {OP_FWD, "^b", "ab", 0, 1, -1, 0, ""},
+    {OP_FWD, "^a", "ba", 0, 0, -1, 0, ""},
     {OP_FWD, "(b)", "ab", 0, 1, 1, 1, "'b'@1"},
     {OP_FWD, "x*", "ab", 0, 2, 2, 0, ""},
     {OP_FWD, "$", "ab", 0, 1, 2, 0, ""},
+    {OP_FWD, "()*", "x", 0, 0, 0, 0, nullptr},
+    {OP_FWD, "(^)*a", "a", 0, 0, 0, 1, nullptr},
     // The word tests read the byte before the start offset.
     {OP_FWD, "\\<b", "a b", 0, 2, 2, 1, ""},
     {OP_FWD, "\\<b", "ab", 0, 1, -1, 0, ""},
+    {OP_FWD, "\\<b", "ab b", 0, 1, 3, 1, ""},
     {OP_FWD, "\\Bb", "ab", 0, 1, 1, 1, ""},
+    {OP_FWD, "\\B", "  ", 0, 0, -1, 0, ""},
+    {OP_FWD, "\\B", "ab", 0, 0, 1, 0, ""},
+    // A required literal: a text without it has no match, one with it is matched.
+    {OP_FWD, "[0-9]+TargetInfo", "x12TargetInf", 0, 0, -1, 0, ""},
+    {OP_FWD, "[0-9]+TargetInfo", "x12TargetInfo", 0, 0, 1, 12, ""},
     // ere_match_bwd: the match ending furthest right; at equal ends the earliest start
     // stays, or with ERE_SHORTEST the latest start replaces it.
     {OP_BWD, "ab|a", "ab ab", 0, 5, 3, 2, ""},
@@ -64,72 +79,73 @@ const OPERATION_CASE operation_cases[] = {
     {OP_BWD, "(x)|(y)", "xy", 0, 2, 1, 1, "'y'@1"},
     {OP_BWD, "x", "abc", 0, 3, -1, 0, ""},
     {OP_BWD, "x*", "abc", 0, 0, 0, 0, ""},
-    // No match ends after the given length; the tests past it still see the text.
+    // No match ends after the given length; the tests past it still see the text: the
+    // end anchor holds only at the NUL, the word tests look at the byte at the limit.
     {OP_BWD, "a*", "aaa", 0, 2, 0, 2, ""},
     {OP_BWD, "a*", "aaa", S, 2, 2, 0, ""},
     {OP_BWD, "a$", "aa", 0, 1, -1, 0, ""},
+    {OP_BWD, "a$", "aab", 0, 2, -1, 0, ""},
+    {OP_BWD, "a$", "aa", 0, 2, 1, 1, ""},
     {OP_BWD, "a\\>", "ab", 0, 1, -1, 0, ""},
+    {OP_BWD, "a\\>", "aab", 0, 2, -1, 0, ""},
+    {OP_BWD, "a\\>", "aa b", 0, 2, 1, 1, ""},
     {OP_BWD, "ab", "abab", 0, 3, 0, 2, ""},
+    // Back-references: the walk answers on every path.
+    {OP_FWD, "(a)((b)\\1)", "xabb", 0, 0, 1, 3, "'a'@1 'bb'@2"},
+    {OP_BWD, "(a)\\1", "aaaa", 0, 4, 2, 2, "'a'@2"},
 };
 
-const char *operation_name(MATCH_OPERATION op) {
-    return op == OP_MATCH ? "match" : op == OP_FWD ? "fwd" : "bwd";
-}
-
-// Runs one operation; returns whether it matched.
-bool run_operation(ERE *ere, const OPERATION_CASE &row, int *start, int *length, ERE_SUBS *subs) {
-    switch (row.op) {
-    case OP_MATCH: {
-        int result = ere_match(ere, row.flags, row.text, row.arg, subs);
-        if (result < 0) return false;
-        *start = row.arg;
-        *length = result;
-        return true;
-    }
-    case OP_FWD: return ere_match_fwd(ere, row.flags, row.text, row.arg, start, length, subs);
-    case OP_BWD: return ere_match_bwd(ere, row.flags, row.text, row.arg, start, length, subs);
-    }
-    return false;
-}
-
-TEST(EreMatch, OperationsFindTheDefinedMatch) {
-    for (const OPERATION_CASE &row : operation_cases) {
-        SCOPED_TRACE(std::string(operation_name(row.op)) + " '" + row.pattern + "' text '" +
-                     row.text + "' flags " + std::to_string(row.flags) + " arg " +
-                     std::to_string(row.arg));
-        ERE_PTR ere = compile_pattern(row.pattern);
-        ASSERT_NE(ere, nullptr);
-        ERE_SUBS subs{};
-        int start = -1, length = -1;
-        bool found = run_operation(ere.get(), row, &start, &length, &subs);
-        ASSERT_EQ(found, row.start >= 0);
-        if (!found) continue;
-        EXPECT_EQ(start, row.start);
-        EXPECT_EQ(length, row.length);
-        EXPECT_EQ(record_text(row.text, subs), row.record);
-        int start2 = -1, length2 = -1;
-        ASSERT_TRUE(run_operation(ere.get(), row, &start2, &length2, nullptr));
-        EXPECT_EQ(start2, start);
-        EXPECT_EQ(length2, length);
-    }
+TEST(EreMatch, OperationsFindTheDefinedMatchOnEveryPath) {
+    for (ENGINE_PATH path : all_paths)
+        for (const OPERATION_CASE &row : operation_cases) {
+            SCOPED_TRACE(std::string(path_name(path)) + ": " + operation_name(row.op) + " '" +
+                         row.pattern + "' text '" + row.text + "' flags " +
+                         std::to_string(row.flags) + " arg " + std::to_string(row.arg));
+            PATH_PATTERN compiled(path, row.pattern);
+            ASSERT_NE(compiled.handle(), nullptr);
+            OPERATION_ANSWER got =
+                run_operation(compiled.handle(), row.op, row.flags, row.text, row.arg, true);
+            ASSERT_EQ(got.found, row.start >= 0);
+            if (!got.found) {
+                // Nothing written: neither the out-parameters nor the record.
+                EXPECT_EQ(got.start, -1);
+                EXPECT_EQ(got.length, -1);
+                EXPECT_EQ(got.subs.count, -1);
+                continue;
+            }
+            EXPECT_EQ(got.start, row.start);
+            EXPECT_EQ(got.length, row.length);
+            if (row.record) {
+                EXPECT_EQ(record_text(row.text, got.subs), row.record);
+            }
+            OPERATION_ANSWER plain =
+                run_operation(compiled.handle(), row.op, row.flags, row.text, row.arg, false);
+            EXPECT_EQ(plain.found, 1);
+            EXPECT_EQ(plain.start, got.start);
+            EXPECT_EQ(plain.length, got.length);
+        }
 }
 
 // A failed operation writes neither its out-parameters nor the record, although its
 // attempts close sub-expressions on the way ('ab' matches before 'c' fails).
 TEST(EreMatch, FailureLeavesOutParametersAlone) {
-    ERE_PTR ere = compile_pattern("(a)(b)c");
-    ASSERT_NE(ere, nullptr);
-    const char *text = "abab";
-    ERE_SUBS subs, before;
-    std::memset(&subs, 0x5a, sizeof subs);
-    before = subs;
-    int start = 77, length = 88;
-    EXPECT_EQ(ere_match(ere.get(), 0, text, 0, &subs), -1);
-    EXPECT_EQ(ere_match_fwd(ere.get(), 0, text, 0, &start, &length, &subs), 0);
-    EXPECT_EQ(ere_match_bwd(ere.get(), 0, text, 4, &start, &length, &subs), 0);
-    EXPECT_EQ(start, 77);
-    EXPECT_EQ(length, 88);
-    EXPECT_EQ(std::memcmp(&subs, &before, sizeof subs), 0);
+    for (ENGINE_PATH path : all_paths) {
+        SCOPED_TRACE(path_name(path));
+        PATH_PATTERN compiled(path, "(a)(b)c");
+        ERE *ere = compiled.handle();
+        ASSERT_NE(ere, nullptr);
+        const char *text = "abab";
+        ERE_SUBS subs, before;
+        std::memset(&subs, 0x5a, sizeof subs);
+        before = subs;
+        int start = 77, length = 88;
+        EXPECT_EQ(ere_match(ere, 0, text, 0, &subs), -1);
+        EXPECT_EQ(ere_match_fwd(ere, 0, text, 0, &start, &length, &subs), 0);
+        EXPECT_EQ(ere_match_bwd(ere, 0, text, 4, &start, &length, &subs), 0);
+        EXPECT_EQ(start, 77);
+        EXPECT_EQ(length, 88);
+        EXPECT_EQ(std::memcmp(&subs, &before, sizeof subs), 0);
+    }
 }
 
 }   // namespace

@@ -40,7 +40,7 @@ HIT model(const std::vector<std::string> &words, const std::string &text, bool f
             size_t k = 0;
             while (k < word.size() &&
                    static_cast<unsigned char>(word[k]) ==
-                       (folded ? multi_fold(static_cast<unsigned char>(text[p + k]))
+                       (folded ? ere_lower(static_cast<unsigned char>(text[p + k]))
                                : static_cast<unsigned char>(text[p + k])))
                 ++k;
             if (k == word.size()) return {static_cast<long>(p), static_cast<int>(i)};
@@ -49,10 +49,11 @@ HIT model(const std::vector<std::string> &words, const std::string &text, bool f
 }
 
 const MULTI_ENGINE all_engines[] = {MULTI_PACKED_PORTABLE, MULTI_PACKED_SSSE3, MULTI_PACKED_AVX2,
-                                    MULTI_AHO_CORASICK, MULTI_AUTO};
+                                    MULTI_AHO_CORASICK,    MULTI_AHO_AVX2,     MULTI_AUTO};
 
 const char *engine_name(MULTI_ENGINE engine) {
-    static const char *const names[] = {"auto", "portable", "ssse3", "avx2", "aho-corasick"};
+    static const char *const names[] = {"auto", "portable",     "ssse3",
+                                        "avx2", "aho-corasick", "aho-corasick avx2"};
     return names[engine];
 }
 
@@ -61,7 +62,7 @@ std::vector<MULTI_ENGINE> engines_for(size_t n) {
     std::vector<MULTI_ENGINE> engines;
     for (MULTI_ENGINE engine : all_engines)
         if (multi_engine_available(engine) &&
-            (engine == MULTI_AHO_CORASICK || engine == MULTI_AUTO || n <= PACKED_MAX_LITERALS))
+            (engine >= MULTI_AHO_CORASICK || engine == MULTI_AUTO || n <= PACKED_MAX_LITERALS))
             engines.push_back(engine);
     return engines;
 }
@@ -199,15 +200,20 @@ TEST(EreMultiLiteral, RandomSetsAndTextsAgreeWithTheModel) {
 }
 
 TEST(EreMultiLiteral, AutoPicksByTheSize) {
-    for (int n : {2, PACKED_AUTO_MAX_LITERALS, PACKED_AUTO_MAX_LITERALS + 1, 300}) {
+    for (int n : {2, PACKED_AUTO_MAX_LITERALS, PACKED_AUTO_MAX_LITERALS + 1, PACKED_MAX_LITERALS,
+                  PACKED_MAX_LITERALS + 1, 300}) {
         SCOPED_TRACE(n);
         std::vector<FAST_LITERAL> literals(static_cast<size_t>(n), FAST_LITERAL{{'a', 'b'}, 2});
         MULTI_SEARCHER searcher;
         int error = -1;
         ASSERT_TRUE(multi_build(&searcher, literals.data(), n, MULTI_AUTO, &error));
-        bool vectors = multi_engine_available(MULTI_PACKED_SSSE3);
-        EXPECT_EQ(searcher.packed != nullptr, vectors && n <= PACKED_AUTO_MAX_LITERALS);
+        bool packed = (multi_engine_available(MULTI_PACKED_AVX2) && n <= PACKED_MAX_LITERALS) ||
+                      (multi_engine_available(MULTI_PACKED_SSSE3) && n <= PACKED_AUTO_MAX_LITERALS);
+        EXPECT_EQ(searcher.packed != nullptr, packed);
         EXPECT_EQ(searcher.aho != nullptr, searcher.packed == nullptr);
+        if (searcher.aho) {
+            EXPECT_EQ(searcher.aho->vector_filter, multi_engine_available(MULTI_AHO_AVX2));
+        }
         multi_discard(&searcher);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "ere_dump.h"
 #include "ere_internal.h"
+#include "ere_testing_switches.h"
 
 namespace {
 
@@ -115,9 +116,9 @@ TEST(EreTree, RemoveSubsStripsTheOutermostMarkersOnEachPath) {
 TEST(EreTree, DeleteLeavesTheSharedEmptyNodeIntact) {
     for (const char *pattern : {"||", "()|", "(|)*", "a{0}|"}) {
         SCOPED_TRACE(pattern);
-        ere_testing_fail_allocation(-1);
+        ALLOCATION_SWITCH allocations;
         PARSED_TREE tree(pattern);
-        EXPECT_GT(ere_testing_allocation_count(), 0);
+        EXPECT_GT(allocations.count(), 0);
     }
     static const MATCH zero{};
     EXPECT_EQ(std::memcmp(&null_match, &zero, sizeof zero), 0);

@@ -69,15 +69,18 @@ std::string compare_walks(ERE *ere, const std::string &text) {
         for (int start = 0; start <= length; start++)
             for (int end = start; end <= length; end++) {
                 ERE_SUBS got = poisoned_record(), want = poisoned_record();
-                const char *p =
-                    match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start, &got);
+                bool incomplete = false;
+                const char *p = match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start,
+                                          &got, &incomplete);
+                if (incomplete) return where("walk reported a refused stack", flags, start, end);
                 if (!gates_all_null(ere))
                     return where("gate left set by match_fsm", flags, start, end);
                 const char *q = ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end,
                                                                 ere->start, &want);
                 if (p != q) return where("end differs", flags, start, end);
                 if (!same_record(got, want)) return where("record differs", flags, start, end);
-                if (match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start, nullptr) != q)
+                if (match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start, nullptr,
+                              &incomplete) != q)
                     return where("end without a record differs", flags, start, end);
                 if (p == nullptr || got_backrefs(ere->tree)) continue;
                 ERE_SUBS aimed = poisoned_record();
@@ -251,8 +254,10 @@ TEST(EreWalkOracle, LongPathsAgree) {
                         SCOPED_TRACE(std::string("pattern '") + pattern + "' " +
                                      where("text", flags, start, end));
                         ERE_SUBS got = poisoned_record(), want = poisoned_record();
-                        const char *p =
-                            match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start, &got);
+                        bool incomplete = false;
+                        const char *p = match_fsm(ere->fsm, ere->gates, flags, t, start, end,
+                                                  ere->start, &got, &incomplete);
+                        EXPECT_FALSE(incomplete);
                         EXPECT_TRUE(gates_all_null(ere.get()));
                         EXPECT_EQ(p, ere_testing_reference_match_fsm(ere->fsm, flags, t, start, end,
                                                                      ere->start, &want));

@@ -10,6 +10,7 @@
 
 #include "ere_internal.h"
 #include "ere_test_support.h"
+#include "ere_testing_switches.h"
 #include "fast.h"
 
 namespace {
@@ -141,20 +142,25 @@ TEST(EreWalk, FollowsPathsDeeperThanTheMachineStack) {
 }
 
 // When the heap refuses to extend the walk's stack, the path that needed it is not
-// followed, the walk ends cleanly with what it found, and it leaves every gate as it
-// was: the next walk of the same automaton gets the whole answer.
+// followed, the walk ends cleanly with what it found and says that it was cut short
+// (ere_match_error), and it leaves every gate as it was: the next walk of the same
+// automaton gets the whole answer.
 TEST(EreWalk, RefusedStackGrowthCutsOnlyThatPath) {
     const std::string text(2000, 'a');
     ERE_PTR ere = compile_pattern("a(\\B{240}a)*");
     ASSERT_NE(ere, nullptr);
-    ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);   // the fast engine allocates nothing
-    ere_testing_fail_allocation(0);
-    int cut = ere_match(ere.get(), 0, text.c_str(), 0, nullptr);
-    ere_testing_fail_allocation(-1);
-    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+    int cut;
+    {
+        ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);   // the fast engine allocates nothing
+        ALLOCATION_SWITCH allocations;
+        allocations.fail(0);
+        cut = ere_match(ere.get(), 0, text.c_str(), 0, nullptr);
+    }
     EXPECT_GE(cut, 1);
     EXPECT_LT(cut, 2000);
+    EXPECT_EQ(ere_match_error(ere.get()), ERE_ERR_NOMEM);   // the cut is told
     EXPECT_EQ(ere_match(ere.get(), 0, text.c_str(), 0, nullptr), 2000);
+    EXPECT_EQ(ere_match_error(ere.get()), 0);
 }
 
 }   // namespace
@@ -214,9 +220,11 @@ TEST(EreWalk, RefusedMemoLeavesTheRecordToTheFullWalk) {
         SCOPED_TRACE("flags " + std::to_string(flags));
         ERE_SUBS aimed{}, full{};
         ASSERT_EQ(ere_match(ere.get(), flags, "abcd", 0, &aimed), flags ? 3 : 4);
-        ere_testing_fail_allocation(0);
-        EXPECT_EQ(ere_match(ere.get(), flags, "abcd", 0, &full), flags ? 3 : 4);
-        ere_testing_fail_allocation(-1);
+        {
+            ALLOCATION_SWITCH allocations;
+            allocations.fail(0);
+            EXPECT_EQ(ere_match(ere.get(), flags, "abcd", 0, &full), flags ? 3 : 4);
+        }
         EXPECT_EQ(record_text("abcd", full), record_text("abcd", aimed));
         EXPECT_EQ(full.count, 3);
     }

@@ -1,10 +1,9 @@
-// rovel_posix_test.cpp: the rovel library on its POSIX backend: listings, every
-// error code that opendir's errno can give, the allocation failure, the message
-// table.
+// rovel_posix_test.cpp: the rovel library on its POSIX backend: the promises every
+// backend keeps (rovel_promises.h), and its own: a trailing slash, every error code
+// that opendir's errno can give.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,11 +15,28 @@
 #include <unistd.h>
 
 #include "rovel.h"
-#include "rovel_internal.h"
+#include "rovel_promises.h"
+#include "rovel_tree.h"
 
 namespace {
 
-// A fresh temporary directory, removed with everything in it at the end.
+using NAMES = std::vector<std::string>;
+
+// readdir lists "." and ".." in every directory.
+const ROVEL_BACKEND posix_backend = {
+    .separator = '/',
+    .top = rovel_test_tree_top(),
+    .sub = "Sub",
+    .empty = "empty",
+    .in_sub = rovel_test_tree_sub(),
+};
+
+INSTANTIATE_TEST_SUITE_P(Posix, RovelPromise,
+                         ::testing::ValuesIn(rovel_promise_cases(posix_backend)),
+                         rovel_promise_case_name);
+
+// A fresh temporary directory, removed with everything in it at the end, also when a
+// test has taken its permissions away.
 struct TEMP_DIR {
     std::string path;
     TEMP_DIR() {
@@ -38,19 +54,6 @@ void make_file(const std::string &path) {
     close(fd);
 }
 
-// Every name of the listing, in the order the platform gave them.
-std::vector<std::string> list_all(const std::string &path) {
-    int code = -1;
-    ROVEL *rovel = rovel_open(path.c_str(), &code);
-    EXPECT_NE(rovel, nullptr) << path;
-    EXPECT_EQ(code, 0);
-    std::vector<std::string> names;
-    if (rovel == nullptr) return names;
-    while (const char *name = rovel_next(rovel)) names.push_back(name);
-    rovel_close(rovel);
-    return names;
-}
-
 int open_code(const std::string &path) {
     int code = -1;
     ROVEL *rovel = rovel_open(path.c_str(), &code);
@@ -58,46 +61,12 @@ int open_code(const std::string &path) {
     return code;
 }
 
-TEST(RovelPosix, EmptyDirectoryListsDotAndDotDotThenEnds) {
-    TEMP_DIR dir;
-    std::vector<std::string> names = list_all(dir.path);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".", ".."}));
-}
-
-TEST(RovelPosix, ListsEveryEntryOnceWithATrailingSlashToo) {
-    TEMP_DIR dir;
-    make_file(dir.at("b.txt"));
-    make_file(dir.at("a.c"));
-    mkdir(dir.at("sub").c_str(), 0755);
-    for (const std::string &path : {dir.path, dir.path + "/"}) {
-        SCOPED_TRACE(path);
-        std::vector<std::string> names = list_all(path);
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a.c", "b.txt", "sub"}));
-    }
-}
-
-TEST(RovelPosix, NestedHandlesAreIndependent) {
-    TEMP_DIR dir;
-    mkdir(dir.at("one").c_str(), 0755);
-    make_file(dir.at("one/inner"));
-    int code = -1;
-    ROVEL *outer = rovel_open(dir.path.c_str(), &code);
-    ASSERT_NE(outer, nullptr);
-    std::vector<std::string> outer_names;
-    while (const char *name = rovel_next(outer)) {
-        std::string kept = name;
-        ROVEL *inner = rovel_open(dir.at("one").c_str(), &code);
-        ASSERT_NE(inner, nullptr);
-        while (rovel_next(inner) != nullptr) {}
-        rovel_close(inner);
-        EXPECT_STREQ(name, kept.c_str()) << "the outer name changed under an inner listing";
-        outer_names.push_back(kept);
-    }
-    rovel_close(outer);
-    std::sort(outer_names.begin(), outer_names.end());
-    EXPECT_EQ(outer_names, (std::vector<std::string>{".", "..", "one"}));
+TEST(RovelPosix, TrailingSlashIsPassedOnAndListsTheSame) {
+    const ROVEL_TEST_TREE tree;
+    ASSERT_FALSE(tree.root.empty());
+    int error = -1;
+    EXPECT_EQ(rovel_names(tree.root + "/", &error), posix_backend.top);
+    EXPECT_EQ(error, 0);
 }
 
 TEST(RovelPosix, OpenFailuresGiveTheirCodes) {
@@ -153,32 +122,6 @@ TEST(RovelPosix, NoDescriptorLeftIsOutOfResource) {
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, 6);
     EXPECT_EQ(open_code(dir.path), 0) << "descriptors are back";
-}
-
-TEST(RovelPosix, FailedHandleAllocationIsOutOfMemory) {
-    TEMP_DIR dir;
-    rovel_testing_fail_allocation(0);
-    int code = -1;
-    ROVEL *rovel = rovel_open(dir.path.c_str(), &code);
-    rovel_testing_fail_allocation(-1);
-    EXPECT_EQ(rovel, nullptr);
-    EXPECT_EQ(code, 2);
-    EXPECT_EQ(open_code(dir.path), 0);
-}
-
-TEST(RovelPosix, MessageTable) {
-    const char *const messages[] = {nullptr,          "general error",   "out of memory",
-                                    "not found",      "not a directory", "access denied",
-                                    "out of resource"};
-    for (int code = 0; code <= 6; code++) {
-        SCOPED_TRACE(code);
-        if (messages[code] == nullptr)
-            EXPECT_EQ(rovel_error(code), nullptr);
-        else
-            EXPECT_STREQ(rovel_error(code), messages[code]);
-    }
-    EXPECT_EQ(rovel_error(7), nullptr);
-    EXPECT_EQ(rovel_error(-1), nullptr);
 }
 
 }   // namespace

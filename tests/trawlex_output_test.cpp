@@ -1,15 +1,19 @@
 // trawlex_output_test.cpp: the colour functions' exact bytes, captured through the
 // one output function, and the output buffering: gathered until flushed, flushed at
-// line ends for a terminal, and a failed write ends the run with its message.
+// line ends for a terminal, waiting on a descriptor left non-blocking, and a failed
+// write ends the run with its message.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "colour.h"
+#include "env_setting.h"
 #include "options.h"
 #include "output.h"
 
@@ -69,7 +73,7 @@ TEST(Colour, EachFunctionWritesItsSequenceOnlyWhenColourIsOn) {
 
 TEST(Colour, AutodetectIsOffWhenStandardOutputIsNoTerminal) {
     if (isatty(STDOUT_FILENO)) GTEST_SKIP() << "standard output is a terminal here";
-    setenv("TERM", "xterm", 1);
+    const ENV_SETTING term("TERM", "xterm");
     EXPECT_EQ(colour_autodetect(), 0);
 }
 
@@ -106,6 +110,33 @@ TEST(Output, LargeAndManyWritesKeepTheirOrder) {
     expected += "end\n";
     output_flush();
     EXPECT_EQ(capture.written(), expected);
+}
+
+// A pipe left non-blocking fills faster than it is read: the writes wait instead of
+// failing with EAGAIN, and every byte arrives in order.
+TEST(Output, NonBlockingPipeTakesEverything) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+    std::string expected;
+    for (int i = 0; expected.size() < 1000000; i++) expected += std::to_string(i) + "\n";
+    std::string got;
+    std::thread drain([&] {
+        char chunk[4096];
+        for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
+            got.append(chunk, static_cast<size_t>(n));
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    output_testing_set_descriptor(ends[1], false);
+    output_bytes(expected.data(), expected.size() / 3);
+    output_string(expected.c_str() + expected.size() / 3);
+    output_flush();
+    output_testing_set_descriptor(STDOUT_FILENO, false);
+    close(ends[1]);
+    drain.join();
+    close(ends[0]);
+    EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes";
 }
 
 TEST(OutputDeathTest, FailedWriteEndsTheRunWithItsReason) {

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform_run.h"
+#include "platform_tree.h"
 #include "temp_tree.h"
 
 namespace {
@@ -50,20 +50,10 @@ struct ROW {
 class TrawlexPlatforms : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = make_tree({"LongNameDir/", "Sub/", "wild/"});
+        root = make_platform_tree();
         ASSERT_FALSE(root.empty());
-        write("Alpha.TXT", "hello world\nfoo bar\n");
-        write("Sub/inner.c", "foo\nbaz\n");
-        write("LongNameDir/some.c", "foo in long\n");
-        write("wild/a1.c", "a1 foo\n");
-        write("wild/a2.c", "a2\n");
-        write("wild/B.txt", "B.txt\n");
     }
     void TearDown() override { remove_tree(root); }
-
-    void write(const std::string &path, const std::string &content) const {
-        std::ofstream(root + "/" + path, std::ios::binary) << content;
-    }
 
     void run_rows(const std::vector<ROW> &rows, const std::string &cwd = "") const {
         for (const ROW &row : rows) {

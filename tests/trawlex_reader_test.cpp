@@ -2,12 +2,15 @@
 // for every input, the pieces must be exactly those that fgets with a 501-byte
 // buffer gives, whether the input is a file or a pipe fed in small bursts; and a
 // complete line in the block is handed out without waiting for more input; the lines
-// of the line search are those pieces cut at their first NUL and without the newline.
+// of the line search are those pieces cut at their first NUL and without the newline;
+// EINTR and EAGAIN never end the input, other read errors do and are kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -211,12 +214,89 @@ TEST(LineReader, RegularFileNeverCallsBeforeWait) {
     fclose(file);
 }
 
-TEST(LineReader, ReadErrorEndsTheInput) {
+TEST(LineReader, ReadErrorEndsTheInputAndIsKept) {
     // Reading a directory fails with EISDIR.
     int descriptor = open("/", O_RDONLY);
     ASSERT_GE(descriptor, 0);
-    EXPECT_TRUE(reader_pieces(descriptor).empty());
+    auto reader = std::make_unique<LINE_READER>();
+    reader_open(reader.get(), descriptor, nullptr);
+    const char *piece = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(reader_next_piece(reader.get(), &piece, &length), 0);
+    EXPECT_EQ(reader_error(reader.get()), EISDIR);
     close(descriptor);
+}
+
+// A scripted input: each step delivers bytes (at most as many as asked for) or fails
+// with an errno; after the last step the input ends.
+struct INPUT_STEP {
+    const char *bytes;   // null: fail with error
+    int error;
+};
+const INPUT_STEP *script = nullptr;
+size_t script_steps = 0;
+size_t script_at = 0;
+int script_waits = 0;
+
+ssize_t scripted_read(int, char *bytes, size_t size) {
+    if (script_at == script_steps) return 0;
+    const INPUT_STEP &step = script[script_at++];
+    if (step.bytes == nullptr) {
+        errno = step.error;
+        return -1;
+    }
+    size_t length = std::min(size, strlen(step.bytes));
+    memcpy(bytes, step.bytes, length);
+    return static_cast<ssize_t>(length);
+}
+int scripted_wait(int) {
+    script_waits++;
+    return 0;
+}
+const READER_INPUT scripted_input = {scripted_read, scripted_wait};
+
+struct SCRIPT_CASE {
+    const char *name;
+    std::vector<INPUT_STEP> steps;
+    PIECES pieces;
+    int error;   // what reader_error says at the end
+    int waits;   // how often the reader waited for more input
+};
+
+const SCRIPT_CASE script_cases[] = {
+    {"EINTR and EAGAIN are no ends",
+     {{"one\ntw", 0}, {nullptr, EINTR}, {nullptr, EAGAIN}, {"o\nthree\n", 0}, {nullptr, EAGAIN}},
+     {"one\n", "two\n", "three\n"},
+     0,
+     2},
+    {"a real error ends the input and drops the incomplete piece",
+     {{"one\ntw", 0}, {nullptr, EAGAIN}, {"o\nthr", 0}, {nullptr, EIO}, {"ee\n", 0}},
+     {"one\n", "two\n"},
+     EIO,
+     1},
+    {"an error before any byte", {{nullptr, EBADF}}, {}, EBADF, 0},
+    {"the last piece without a newline", {{"ab", 0}, {nullptr, EINTR}, {"c", 0}}, {"abc"}, 0, 0},
+};
+
+TEST(LineReader, RetriesInterruptedAndWouldBlockReadsAndKeepsRealErrors) {
+    for (const SCRIPT_CASE &row : script_cases) {
+        SCOPED_TRACE(row.name);
+        script = row.steps.data();
+        script_steps = row.steps.size();
+        script_at = 0;
+        script_waits = 0;
+        auto reader = std::make_unique<LINE_READER>();
+        reader_open(reader.get(), -1, nullptr);
+        reader_testing_set_input(reader.get(), &scripted_input);
+        PIECES pieces;
+        const char *piece = nullptr;
+        size_t length = 0;
+        while (reader_next_piece(reader.get(), &piece, &length)) pieces.emplace_back(piece, length);
+        EXPECT_EQ(pieces, row.pieces);
+        EXPECT_EQ(reader_error(reader.get()), row.error);
+        EXPECT_EQ(script_waits, row.waits);
+        EXPECT_EQ(reader_next_piece(reader.get(), &piece, &length), 0) << "the end is final";
+    }
 }
 
 }   // namespace

@@ -3,7 +3,7 @@
 // handed out, and the count of those skipped, are those of the plain reader;
 // reader_jump_before must land on piece starts; ere_block_candidate must find the first
 // place where a required literal occurs, and matching a line from it must answer as
-// matching the whole line.
+// matching the whole line; skip_to_candidate's offset must hold across a refill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,8 @@
 #include "ere.h"
 #include "ere_block.h"
 #include "reader.h"
+#include "search.h"
+#include "skip.h"
 
 namespace {
 
@@ -51,11 +53,11 @@ PIECES pieces_with_skips(const std::string &data, std::mt19937 &rng) {
     const char *piece = nullptr;
     size_t length = 0;
     for (;;) {
-        size_t buffered = reader->end - reader->start;
+        const char *first = nullptr;
+        size_t buffered = reader_buffered(reader.get(), &first);
         size_t offset = buffered == 0 ? 0 : rng() % (buffered + 1);
         if (rng() % 3 == 0) offset = buffered;
-        unsigned long skipped =
-            reader_skip_before(reader.get(), reader->block + reader->start + offset);
+        unsigned long skipped = reader_skip_before(reader.get(), first + offset);
         for (unsigned long i = 0; i < skipped; ++i) pieces.emplace_back("(skipped)");
         if (!reader_next_piece(reader.get(), &piece, &length)) break;
         pieces.emplace_back(piece, length);
@@ -65,7 +67,7 @@ PIECES pieces_with_skips(const std::string &data, std::mt19937 &rng) {
 }
 
 std::string random_data(std::mt19937 &rng) {
-    static const int line_lengths[] = {0, 1, 40, 247, 248, 249, 498, 499, 500, 501, 1200};
+    static const int line_lengths[] = {0, 1, 40, 247, 248, 249, 498, 499, 500, 501, 1200, 5000};
     std::string data;
     int lines = 1 + static_cast<int>(rng() % 400);
     for (int i = 0; i < lines; ++i) {
@@ -92,36 +94,42 @@ TEST(TrawlexSkip, SkippedPiecesAreThoseOfThePlainReader) {
     }
 }
 
-// With jumps instead of counted skips the reader lands just after a newline before the
-// limit, and the pieces still handed out are plain pieces, in their order.
+// With jumps instead of counted skips the reader lands on a piece start at or before the
+// limit (after a newline, or past whole pieces of a long line), and the pieces handed out
+// from there are the plain reader's, in their order.
 TEST(TrawlexSkip, JumpsLandOnPieceStarts) {
     std::mt19937 rng(9);
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
         std::string data = random_data(rng);
         PIECES plain = all_pieces(data);
+        std::vector<size_t> starts{0};   // where each plain piece starts in the data
+        for (const std::string &piece : plain) starts.push_back(starts.back() + piece.size());
         FILE *file = file_with(data);
         auto reader = std::make_unique<LINE_READER>();
         reader_open(reader.get(), fileno(file), nullptr);
         const char *piece = nullptr;
         size_t length = 0;
-        size_t next = 0;
+        size_t at = 0;   // the reader's place in the data
         for (;;) {
-            size_t buffered = reader->end - reader->start;
+            const char *before = nullptr;
+            size_t buffered = reader_buffered(reader.get(), &before);
             size_t offset = buffered == 0 ? 0 : rng() % (buffered + 1);
-            size_t before = reader->start;
-            const char *limit = reader->block + reader->start + offset;
+            const char *limit = before + offset;
             reader_jump_before(reader.get(), limit);
-            ASSERT_LE(reader->block + reader->start, limit);
-            if (reader->start != before) {
-                ASSERT_EQ(reader->block[reader->start - 1], '\n');
-            }
+            const char *after = nullptr;
+            reader_buffered(reader.get(), &after);
+            ASSERT_LE(after, limit);
+            at += static_cast<size_t>(after - before);
+            auto next = std::lower_bound(starts.begin(), starts.end(), at);
+            ASSERT_TRUE(next != starts.end() && *next == at) << "not a piece start: " << at;
             if (!reader_next_piece(reader.get(), &piece, &length)) break;
-            std::string got(piece, length);
-            while (next < plain.size() && plain[next] != got) ++next;
-            ASSERT_LT(next, plain.size()) << "a piece the plain reader never gave: " << got;
-            ++next;
+            size_t index = static_cast<size_t>(next - starts.begin());
+            ASSERT_LT(index, plain.size());
+            ASSERT_EQ(std::string(piece, length), plain[index]) << "piece " << index;
+            at += length;
         }
+        EXPECT_EQ(at, data.size());
         fclose(file);
     }
 }
@@ -146,6 +154,11 @@ const CANDIDATE_CASE candidate_cases[] = {
     {"x(Target|Info)", 0, "zInfZzTarge\nInfo", 0, 12},
     {"x(target|info)", ERE_NOCASE, "zInfZzTargET", 1, 6},
     {"(x)\\1", 0, "zzz", 0, 0},   // back-reference: no fast engine
+    // More than sixteen literals, and more than the packed search takes.
+    {"ab|cd|ef|gh|ij|kl|mn|op|qr|st|uv|wx|yz|AB|CD|EF|GH", 0, "zz\nzGHzEFzyz", 0, 4},
+    {"x(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|"
+     "fifteen|sixteen|seventeen)",
+     ERE_NOCASE, "zz\n SevenTEEN zero", 1, 4},
 };
 
 TEST(TrawlexSkip, BlockCandidates) {
@@ -162,8 +175,7 @@ TEST(TrawlexSkip, BlockCandidates) {
 }
 
 std::string folded_copy(std::string text) {
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    tolower_str(text.data());
     return text;
 }
 
@@ -193,6 +205,35 @@ TEST(TrawlexSkip, FoldedCandidatesAreThoseOfTheFoldedText) {
         ERE *ere = ere_compile(pattern.c_str(), ERE_NOCASE, &error);
         ASSERT_NE(ere, nullptr);
         size_t expected = folded_copy(block).find(folded_copy(pattern));
+        const char *at = ere_block_candidate(ere, block.data(), block.size(), 1);
+        EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<size_t>(at - block.data()),
+                  expected);
+        ere_discard(ere);
+    }
+}
+
+// The same for an alternation of 2 to 80 words: the first place where one of them
+// starts, found by the search for all of them at once.
+TEST(TrawlexSkip, FoldedCandidatesOfManyLiterals) {
+    static const char pattern_bytes[] = "azAZ@`_";
+    static const char text_bytes[] = "azAZ@`_[{\n";
+    std::mt19937 rng(19);
+    for (int round = 0; round < 600; ++round) {
+        std::vector<std::string> words(2 + rng() % 79);
+        std::string pattern;
+        for (std::string &word : words) {
+            for (size_t i = 1 + rng() % 6; i > 0; --i) word += pattern_bytes[rng() % 7];
+            pattern += (pattern.empty() ? "" : "|") + word;
+        }
+        std::string block;
+        for (size_t i = rng() % 300; i > 0; --i) block += text_bytes[rng() % 10];
+        SCOPED_TRACE("'" + pattern + "' in '" + block + "'");
+        int error = 0;
+        ERE *ere = ere_compile(pattern.c_str(), ERE_NOCASE, &error);
+        ASSERT_NE(ere, nullptr);
+        size_t expected = std::string::npos;
+        for (const std::string &word : words)
+            expected = std::min(expected, folded_copy(block).find(folded_copy(word)));
         const char *at = ere_block_candidate(ere, block.data(), block.size(), 1);
         EXPECT_EQ(at == nullptr ? std::string::npos : static_cast<size_t>(at - block.data()),
                   expected);
@@ -233,6 +274,120 @@ TEST(TrawlexSkip, MatchingFromTheCandidateIsMatchingTheLine) {
             EXPECT_EQ(ere_line_matches_at_literal(ere, 0, line.c_str(), size, literal) != 0,
                       expected != 0);
             line_start = line_end + 1;
+        }
+        ere_discard(ere);
+    }
+}
+
+// The line loop's use of skip_to_candidate on a file larger than one read block, with the
+// line that holds the literal around the block's end, so that taking it refills the
+// block: the offset handed over must still point at the literal in the line, and the
+// lines found to match, with their numbers, must be those of a plain search of every
+// piece.
+struct STRADDLE_CASE {
+    const char *name;
+    long line_start;   // where the literal's line starts, relative to the block's end
+    long literal;      // where the literal starts, relative to the block's end
+    long line_end;     // where the line's newline is, relative to the block's end
+    bool folded;       // -i: the file holds the literal in upper case
+    bool counted;      // line numbers kept (skipped pieces counted) or jumps
+};
+
+const STRADDLE_CASE straddle_cases[] = {
+    {"literal before the block's end, line after it", -100, -50, 200, false, true},
+    {"the same, jumping", -100, -50, 200, false, false},
+    {"the same, folded", -100, -50, 200, true, true},
+    {"literal across the block's end", -100, -3, 200, false, true},
+    {"literal across the block's end, jumping", -100, -3, 200, false, false},
+    {"literal in the second piece of a long line", -300, 250, 900, false, true},
+    {"the same, jumping", -300, 250, 900, false, false},
+    {"literal in the first piece of a long line", -300, -120, 900, true, true},
+    {"line starting at the block's end", 0, 10, 40, false, true},
+    {"literal last in the block, newline after it", -40, -8, 0, false, true},
+};
+
+// The lines (numbered from 1) of the data's pieces that hold a match.
+std::vector<unsigned long> plain_matching_lines(ERE *ere, const std::string &data, bool folded) {
+    std::vector<unsigned long> found;
+    PIECES pieces = all_pieces(data);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::string line = pieces[i].substr(0, pieces[i].find('\0'));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (folded) line = folded_copy(line);
+        int start = 0, length = 0;
+        if (ere_match_fwd(ere, 0, line.c_str(), 0, &start, &length, nullptr))
+            found.push_back(i + 1);
+    }
+    return found;
+}
+
+TEST(TrawlexSkip, CandidateOffsetHoldsAcrossTheBlockEndAndARefill) {
+    const std::string needle = "needle42";
+    const long block = static_cast<long>(READER_BLOCK_SIZE);
+    for (const STRADDLE_CASE &row : straddle_cases) {
+        SCOPED_TRACE(row.name);
+        // 100-byte lines, then one shorter line, up to the literal's line.
+        std::string data;
+        while (static_cast<long>(data.size()) + 200 <= block + row.line_start)
+            data += std::string(99, 'x') + "\n";
+        data += std::string(static_cast<size_t>(block + row.line_start - 1) - data.size(), 'y');
+        data += "\n";
+        std::string line(static_cast<size_t>(row.line_end - row.line_start), 'z');
+        line.replace(static_cast<size_t>(row.literal - row.line_start), needle.size(),
+                     row.folded ? "NeEdLe42" : needle);
+        data += line + "\n" + std::string(30, 'w') + "\n" + needle + " at the end\n";
+
+        int error = 0;
+        ERE *ere = ere_compile("needle[0-9]+", row.folded ? ERE_NOCASE : 0, &error);
+        ASSERT_NE(ere, nullptr);
+        std::vector<size_t> piece_starts{0};
+        for (const std::string &piece : all_pieces(data))
+            piece_starts.push_back(piece_starts.back() + piece.size());
+        FILE *file = file_with(data);
+        auto reader = std::make_unique<LINE_READER>();
+        reader_open(reader.get(), fileno(file), nullptr);
+        std::vector<unsigned long> found;
+        unsigned long line_number = 0;
+        bool refilled = false;   // a piece started before the block's end and ended after it
+        for (;;) {
+            unsigned long skipped = 0;
+            int literal =
+                skip_to_candidate(reader.get(), ere, row.folded, row.counted ? &skipped : nullptr);
+            const char *first = nullptr;
+            size_t buffered = reader_buffered(reader.get(), &first);
+            char *text = nullptr;
+            int length = 0;
+            if (!reader_next_line(reader.get(), &text, &length)) break;
+            line_number += skipped + 1;
+            std::string taken(text, static_cast<size_t>(length));
+            if (static_cast<size_t>(length) > buffered) refilled = true;
+            if (row.folded) taken = folded_copy(taken);
+            // The offset must be that of the literal in the data from the piece's start
+            // (known when the pieces are counted), which may lie past the piece.
+            if (literal >= 0 && row.counted) {
+                size_t at = piece_starts[line_number - 1] + static_cast<size_t>(literal);
+                ASSERT_LT(at, data.size()) << "offset " << literal << " in line " << line_number;
+                EXPECT_EQ(folded_copy(data.substr(at, needle.size())), needle)
+                    << "offset " << literal << " in line " << line_number;
+            } else if (literal >= 0) {
+                size_t at = taken.find(needle);
+                if (at != std::string::npos) {
+                    EXPECT_EQ(static_cast<size_t>(literal), at) << "in '" << taken << "'";
+                } else {
+                    EXPECT_GE(literal, length) << "in '" << taken << "'";
+                }
+            }
+            if (ere_line_matches_at_literal(ere, 0, taken.c_str(), length, literal))
+                found.push_back(line_number);
+        }
+        fclose(file);
+        EXPECT_TRUE(refilled) << "no piece was completed by a refill";
+        std::vector<unsigned long> expected = plain_matching_lines(ere, data, row.folded);
+        ASSERT_EQ(expected.size(), 2u);
+        if (row.counted) {
+            EXPECT_EQ(found, expected);
+        } else {
+            EXPECT_EQ(found.size(), expected.size());
         }
         ere_discard(ere);
     }

@@ -90,8 +90,9 @@ RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETU
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(120);
         int output = fileno(out);
         if (setup.output_path != nullptr) output = open(setup.output_path, O_WRONLY);
-        if (dup2(fileno(input), 0) < 0 || dup2(output, 1) < 0 || dup2(fileno(err), 2) < 0)
-            _exit(121);
+        int stdin_from = setup.input_descriptor >= 0 ? setup.input_descriptor : fileno(input);
+        if (dup2(stdin_from, 0) < 0 || dup2(output, 1) < 0 || dup2(fileno(err), 2) < 0) _exit(121);
+        if (setup.input_descriptor == RUN_STDIN_CLOSED) close(0);
         if (setup.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(122);
         if (setup.free_descriptors >= 0 && !leave_descriptors(setup.free_descriptors)) _exit(124);

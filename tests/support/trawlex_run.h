@@ -23,9 +23,12 @@ struct TEMP_TREE {
     std::string at(const std::string &path) const { return root + "/" + path; }
 };
 
+constexpr int RUN_STDIN_CLOSED = -2;   // RUN_SETUP::input_descriptor: no standard input
+
 struct RUN_SETUP {
     std::string cwd;                     // working directory of the run ("" = unchanged)
     std::string input;                   // standard input
+    int input_descriptor = -1;           // when >= 0: standard input instead of `input`
     const char *term = "dumb";           // TERM, or null to leave it unset
     const char *output_path = nullptr;   // standard output goes here instead of being captured
     bool as_nobody = false;              // give up root before the run, so permissions count

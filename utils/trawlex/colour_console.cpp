@@ -8,14 +8,15 @@
 // while the text waits in the output buffer; colour_term puts back the attributes
 // that colour_init read. A console call that fails changes nothing and is ignored:
 // on a redirected standard output no colour and no byte of it reaches the output.
-// Tested by trawlex_platforms_test.cpp (on the stand-in of platform/win32_console.h).
+// Tested by trawlex_platforms_test.cpp (on the stand-in of platform/win32_console.h)
+// and, on a real console under Wine, by tests/wine/trawlex_wine_test.cpp.
 #include <unistd.h>
 
 #include "colour.h"
 #include "options.h"
 #include "output.h"
 #include "platform_settings.h"
-#include "win32_console.h"
+#include "win32_api.h"
 
 static_assert(PLATFORM_COLOUR_METHOD == COLOUR_METHOD_CONSOLE,
               "colour_console.cpp sets console attributes");

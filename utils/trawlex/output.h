@@ -13,6 +13,10 @@ void output_bytes(const char *bytes, size_t length);
 void output_string(const char *text);
 void output_flush(void);   // writes out everything gathered
 
+// Whether the open descriptor is the regular file that the output goes to (the same
+// device and inode): searching it would read what the search writes, without end.
+bool output_is_file_of(int descriptor);
+
 // Test-only: send the output to another descriptor, with or without flushing at
 // every line end; output_init undoes it.
 void output_testing_set_descriptor(int descriptor, bool flush_lines);

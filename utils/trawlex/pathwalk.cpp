@@ -37,6 +37,7 @@ const char *base_name_of(const char *path) {
 // character covers the whole name.
 bool selects(ERE *pattern, const char *base_name) {
     int length = ere_match(pattern, 0, base_name, 0, nullptr);
+    match_must_be_complete(pattern);
     return length >= 0 && static_cast<size_t>(length) == strlen(base_name);
 }
 

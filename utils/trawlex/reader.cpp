@@ -1,14 +1,16 @@
 // reader.cpp: line pieces out of large read(2) blocks.
 // Exported: reader_open, reader_next_piece, reader_next_line, reader_skip_before,
-// reader_jump_before (reader.h).
+// reader_jump_before and the test hook reader_testing_set_input (reader.h;
+// reader_buffered and reader_error are inline there).
 // Invariants: reader_next_piece reads only when block[start, end) holds no complete
 // piece (no newline within its first PLATFORM_PIECE_SIZE bytes and fewer than that
 // many bytes), so it never waits for input while a whole line is buffered; before
 // such a read on a pipe or terminal it calls before_wait, which lets the output of
 // the lines so far leave first. NUL bytes are looked for a stretch ahead of the line
 // handed out, not line by line; bytes before start are never looked at again, so a
-// handed-out line may be ended in place.
-// Tested by trawlex_reader_test.cpp and trawlex_cli_test.cpp.
+// handed-out line may be ended in place. EINTR and EAGAIN never end the input; any other
+// read failure does, and is kept in error.
+// Tested by trawlex_reader_test.cpp, trawlex_skip_test.cpp and trawlex_cli_test.cpp.
 #include "reader.h"
 
 #include <algorithm>
@@ -16,12 +18,25 @@
 #include <cstdint>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "io_wait.h"
+
+namespace {
+ssize_t system_read(int descriptor, char *bytes, size_t size) {
+    return read(descriptor, bytes, size);
+}
+int system_wait(int descriptor) { return io_wait(descriptor, POLLIN); }
+constexpr READER_INPUT system_input = {system_read, system_wait};
+}   // namespace
 
 void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void)) {
     struct stat status;
     reader->descriptor = descriptor;
+    reader->input = &system_input;
+    reader->error = 0;
     reader->before_wait = before_wait;
     reader->may_wait = fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
     reader->finished = false;
@@ -31,6 +46,10 @@ void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void))
     reader->nul_found = false;
 }
 
+void reader_testing_set_input(LINE_READER *reader, const READER_INPUT *input) {
+    reader->input = input;
+}
+
 namespace {
 // How far ahead of a line the reader looks for a NUL byte at once: far enough that
 // short lines share one call, near enough that a block whose lines are mostly skipped
@@ -38,7 +57,7 @@ namespace {
 constexpr size_t NUL_LOOKAHEAD = 4096;
 
 // Moves the unread bytes to the front of the block and reads more behind them.
-// Returns false at the end of the input and on a read error.
+// Returns false at the end of the input and on a read error (which it records).
 bool fill_block(LINE_READER *reader) {
     size_t pending = reader->end - reader->start;
     memmove(reader->block, reader->block + reader->start, pending);
@@ -48,14 +67,20 @@ bool fill_block(LINE_READER *reader) {
     reader->nul_found = false;
     if (reader->may_wait && reader->before_wait != nullptr) reader->before_wait();
     for (;;) {
-        ssize_t got =
-            read(reader->descriptor, reader->block + reader->end, READER_BLOCK_SIZE - reader->end);
+        ssize_t got = reader->input->read(reader->descriptor, reader->block + reader->end,
+                                          READER_BLOCK_SIZE - reader->end);
         if (got > 0) {
             reader->end += static_cast<size_t>(got);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) reader->start = reader->end = 0;   // fgets drops the piece it was reading
+        // A descriptor that another program left non-blocking: wait as a blocking read would.
+        if (got < 0 && io_would_block(errno) && reader->input->wait(reader->descriptor) == 0)
+            continue;
+        if (got < 0) {
+            reader->error = errno;
+            reader->start = reader->end = 0;   // fgets drops the piece it was reading
+        }
         reader->finished = true;
         return false;
     }
@@ -73,55 +98,76 @@ size_t complete_piece(const LINE_READER *reader) {
     return available >= PLATFORM_PIECE_SIZE ? PLATFORM_PIECE_SIZE : 0;
 }
 
+constexpr uint64_t WORD_ONES = 0x0101010101010101u;
+constexpr uint64_t WORD_NEWLINES = WORD_ONES * '\n';
+
 // Newlines in 8 * n_words bytes from p, a word at a time: a byte of x is zero exactly
 // where p has a newline, and only zero bytes keep their top bit clear in t.
 unsigned long newlines_in_words(const char *p, size_t n_words) {
-    constexpr uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
+    constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
     unsigned long count = 0;
     for (size_t i = 0; i < n_words; i++) {
         uint64_t word;
         memcpy(&word, p + 8 * i, 8);
-        uint64_t x = word ^ (ones * '\n');
+        uint64_t x = word ^ WORD_NEWLINES;
         uint64_t t = ((x & low7) + low7) | x;
-        count += static_cast<unsigned long>((((~t & (ones << 7)) >> 7) * ones) >> 56);
+        count += static_cast<unsigned long>((((~t & (WORD_ONES << 7)) >> 7) * WORD_ONES) >> 56);
     }
     return count;
+}
+
+// The last newline in [first, limit), or null; a word at a time from the back until a
+// word holds one (a zero byte of x sets its top bit in the test, and only a zero byte
+// can be the first to), then byte by byte.
+const char *last_newline(const char *first, const char *limit) {
+    const char *p = limit;
+    for (; p - first >= 8; p -= 8) {
+        uint64_t word;
+        memcpy(&word, p - 8, 8);
+        uint64_t x = word ^ WORD_NEWLINES;
+        if (((x - WORD_ONES) & ~x & (WORD_ONES << 7)) != 0) break;
+    }
+    while (p > first)
+        if (*--p == '\n') return p;
+    return nullptr;
 }
 }   // namespace
 
 // Whole lines in front of limit are skipped at once, window by window, as long as every
 // window holds a newline: windows of 248 bytes keep every line shorter than a piece
-// (two windows, 496 bytes), so each newline ends exactly one piece.
+// (two windows, 496 bytes), so each newline ends exactly one piece. Where a window holds
+// none, the count stops after the last newline of the window before it; the bytes after
+// the last whole window are counted one by one. Either way the search back for the last
+// newline never goes beyond one window.
 unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
     constexpr size_t WINDOW_WORDS = 31;
     constexpr size_t WINDOW = 8 * WINDOW_WORDS;
     static_assert(2 * WINDOW <= PLATFORM_PIECE_SIZE);
-    unsigned long skipped = 0;
     const char *first = reader->block + reader->start;
-    const void *last =
-        first < limit ? memrchr(first, '\n', static_cast<size_t>(limit - first)) : nullptr;
-    if (last != nullptr) {
-        const char *stop = static_cast<const char *>(last) + 1;
-        const char *window = first;
-        for (; window + WINDOW <= stop; window += WINDOW) {
-            unsigned long in_window = newlines_in_words(window, WINDOW_WORDS);
-            if (in_window == 0) break;
-            skipped += in_window;
-        }
-        if (window + WINDOW > stop) {
-            for (; window < stop; window++) skipped += *window == '\n';
-        } else if (window > first) {
-            // A window without a newline: stop after the last newline before it.
-            stop = static_cast<const char *>(
-                       memrchr(first, '\n', static_cast<size_t>(window - first))) +
-                   1;
-        } else {
-            stop = first;
-        }
-        reader->start = static_cast<size_t>(stop - reader->block);
+    // Most often the limit lies in the first piece, and there is nothing to skip.
+    size_t size = complete_piece(reader);
+    if (size == 0 || first + size > limit) return 0;
+    unsigned long skipped = 0;
+    const char *window = first;
+    const char *stop = nullptr;   // just after the last newline counted
+    for (; limit - window >= static_cast<ptrdiff_t>(WINDOW); window += WINDOW) {
+        unsigned long in_window = newlines_in_words(window, WINDOW_WORDS);
+        if (in_window == 0) break;
+        skipped += in_window;
     }
+    if (limit - window < static_cast<ptrdiff_t>(WINDOW)) {
+        const char *last = last_newline(window, limit);
+        if (last != nullptr) {
+            stop = last + 1;
+            size_t words = static_cast<size_t>(stop - window) / 8;
+            skipped += newlines_in_words(window, words);
+            for (const char *p = window + 8 * words; p < stop; p++) skipped += *p == '\n';
+        }
+    }
+    if (stop == nullptr && window > first) stop = last_newline(window - WINDOW, window) + 1;
+    if (stop != nullptr) reader->start = static_cast<size_t>(stop - reader->block);
     for (;;) {
-        size_t size = complete_piece(reader);
+        size = complete_piece(reader);
         if (size == 0 || reader->block + reader->start + size > limit) return skipped;
         reader->start += size;
         skipped++;
@@ -161,12 +207,19 @@ int reader_next_line(LINE_READER *reader, char **line, int *length) {
     return 1;
 }
 
+// The newline is looked for only near the limit: a line longer than that around it is
+// passed over piece by piece as reader_skip_before does, which a long line without
+// newlines would otherwise cost a search back over the whole block for every piece.
 void reader_jump_before(LINE_READER *reader, const char *limit) {
+    constexpr ptrdiff_t JUMP_REACH = 4096;
     const char *first = reader->block + reader->start;
     if (first >= limit) return;
-    const void *last = memrchr(first, '\n', static_cast<size_t>(limit - first));
+    const char *near = limit - first > JUMP_REACH ? limit - JUMP_REACH : first;
+    const char *last = last_newline(near, limit);
     if (last != nullptr)
-        reader->start = static_cast<size_t>(static_cast<const char *>(last) + 1 - reader->block);
+        reader->start = static_cast<size_t>(last + 1 - reader->block);
+    else if (near > first)
+        reader_skip_before(reader, limit);
 }
 
 int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length) {

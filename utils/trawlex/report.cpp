@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <poll.h>
 #include <unistd.h>
 
+#include "io_wait.h"
 #include "options.h"
 #include "platform_settings.h"
 
@@ -27,6 +29,7 @@ void write_to_stderr(const char *bytes, size_t length) {
     while (length > 0) {
         ssize_t written = write(STDERR_FILENO, bytes, length);
         if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && io_would_block(errno) && io_wait(STDERR_FILENO, POLLOUT) == 0) continue;
         if (written <= 0) return;   // nowhere left to complain
         bytes += written;
         length -= static_cast<size_t>(written);

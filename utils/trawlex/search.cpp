@@ -1,163 +1,89 @@
-// search.cpp: trawlex_stream, the line search of one stream and everything it
-// prints: headings, line numbers, lines with their matches highlighted, counts and
-// sub-expression lines.
-// Exported: trawlex_stream, tolower_str (search.h).
-// Invariants: the reader (whose block holds each line in place), the folded copy and
-// the sub-expression record live in the frame of trawlex_stream; offsets found in the
-// folded copy are used on the line, since folding never changes a length. Every search
-// is given the whole line and an offset into it, so anchors and word tests see the line
-// as a whole. The option state is only read.
-// Tested by trawlex_cli_test.cpp.
+// search.cpp: trawlex_stream, the line loop of one stream: takes each piece from the
+// reader as a line, passes over the pieces that cannot match, folds a copy under -i,
+// finds the matches, counts them, and hands what is to be printed to the printer; a
+// read error is reported when the stream ends. A stream that is the output file is
+// not searched.
+// Exported: trawlex_stream, match_must_be_complete, tolower_str (search.h).
+// Invariants: the reader (whose block holds each line in place), the folded copy, the
+// spans and the sub-expression record live in the frame of trawlex_stream; offsets found
+// in the folded copy are used on the line, since folding never changes a length. Every
+// search is given the whole line and an offset into it, so anchors and word tests see the
+// line as a whole. The option state is only read.
+// Tested by trawlex_cli_test.cpp and trawlex_input_test.cpp.
 #include "search.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "colour.h"
 #include "ere_block.h"
 #include "options.h"
 #include "output.h"
+#include "printer.h"
 #include "reader.h"
+#include "report.h"
+#include "skip.h"
 
 namespace {
 constexpr size_t LINE_BUFFER_SIZE = PLATFORM_PIECE_SIZE + 1;
+// Each search starts past the start of the match before, so a line of n bytes has at
+// most n + 1 matches (an empty one at every place).
+constexpr size_t SPAN_CAPACITY = PLATFORM_PIECE_SIZE + 1;
 
-// One search of the line from offset position; sets start and end (one past the
-// match) and returns 1 when there is a match, else returns 0 and leaves them alone.
-int matches(const char *text, int position, int *start, int *end, ERE_SUBS *subs) {
+// One search of the line from offset position; fills span and returns true when there
+// is a match, else returns false and leaves it alone.
+bool matches(const char *text, int position, PRINT_SPAN *span, ERE_SUBS *subs) {
     int match_start = 0;
     int match_length = 0;
-    if (!ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, position, &match_start,
-                       &match_length, subs))
-        return 0;
-    *start = match_start;
-    *end = match_start + match_length;
-    return 1;
-}
-
-void show(const char *bytes, int length) { output_bytes(bytes, static_cast<size_t>(length)); }
-
-void file_prefix(const char *name) {
-    if (!show_file) return;
-    output_string("\n--- ");
-    colour_file_prefix();
-    output_string(name);
-    colour_normal();
-    output_string(" ---\n\n");
-}
-
-// The number right-aligned in 7 columns and a tab, as printf's "%7lu\t" (which costs
-// more than the rest of a printed line).
-void line_prefix(unsigned long number) {
-    if (!show_line) return;
-    char text[32];
-    char *first = text + sizeof text - 1;
-    *first = '\t';
-    do {
-        *--first = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (first > text + sizeof text - 8) *--first = ' ';
-    colour_num_prefix();
-    output_bytes(first, static_cast<size_t>(text + sizeof text - first));
-    colour_normal();
-}
-
-void count_line(unsigned long count, const char *name) {
-    char text[32];
-    int length = snprintf(text, sizeof text, "%7lu", count);
-    output_bytes(text, static_cast<size_t>(length));
-    if (show_file) {
-        output_string(" ");
-        output_string(name);
-    }
-    output_string("\n");
-}
-
-void sub_lines(const char *line, const ERE_SUBS *subs) {
-    for (int i = 0; i < subs->count; i++) {
-        char text[32];
-        int length = snprintf(text, sizeof text, "\t\\%u=", static_cast<unsigned>(i + 1));
-        output_bytes(text, static_cast<size_t>(length));
-        colour_match(1);
-        show(line + subs->sub[i].offset, subs->sub[i].length);
-        colour_normal();
-        output_string("\n");
-    }
+    int found = ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, position, &match_start,
+                              &match_length, subs);
+    match_must_be_complete(ere);
+    if (!found) return false;
+    span->start = match_start;
+    span->end = match_start + match_length;
+    return true;
 }
 
 // Whether the line has a match, for the cases where nothing more counts, which the
 // library answers faster; literal: where the block search saw the first required literal
 // start in the line, or -1.
 bool line_matches(const char *text, int length, int literal) {
-    return ere_line_matches_at_literal(ere, shortest ? ERE_SHORTEST : 0, text, length, literal);
+    int found =
+        ere_line_matches_at_literal(ere, shortest ? ERE_SHORTEST : 0, text, length, literal);
+    match_must_be_complete(ere);
+    return found != 0;
 }
 
-// One line that is printed when it has no match (-v); returns the new count.
-unsigned long search_negated(const char *line, const char *text, int length, int literal,
-                             unsigned long line_number, unsigned long count, const char *name) {
-    if (line_matches(text, length, literal)) return count;
-    if (count_mode) return count + 1;
-    if (count == 0) file_prefix(name);
-    line_prefix(line_number);
-    show(line, length);
-    output_string("\n");
-    return count + 1;
-}
-
-// One line searched for its matches; returns the new count.
-unsigned long search_line(const char *line, const char *text, int length, int literal,
-                          unsigned long line_number, unsigned long count, const char *name,
-                          ERE_SUBS *subs) {
+// One line searched for its matches and printed unless -c; returns how many count.
+unsigned long search_line(PRINTER *printer, const char *line, const char *text, int length,
+                          int literal, unsigned long line_number, ERE_SUBS *subs,
+                          PRINT_SPAN *spans) {
     // Counting one match per line, or printing a line without highlights or
     // sub-expressions, needs only whether the line matches.
     if (count_mode ? !multiple : !colour && subs == nullptr) {
-        if (!line_matches(text, length, literal)) return count;
-        if (!count_mode) {
-            if (count == 0) file_prefix(name);
-            line_prefix(line_number);
-            show(line, length);
-            output_string("\n");
-        }
-        return count + 1;
+        if (!line_matches(text, length, literal)) return 0;
+        if (!count_mode) printer_plain_line(printer, line_number, line, length);
+        return 1;
     }
-    int start = 0;
-    int end = 0;
-    if (!matches(text, 0, &start, &end, subs)) return count;
-    if (!count_mode) {
-        if (count == 0) file_prefix(name);
-        line_prefix(line_number);
-        show(line, start);
-        colour_match(0);
-        show(line + start, end - start);
-        colour_normal();
+    if (!matches(text, 0, &spans[0], subs)) return 0;
+    int count = 1;
+    while (multiple) {
+        const PRINT_SPAN &last = spans[count - 1];
+        // After an empty match the next search starts one byte further, so the search
+        // moves on; past the end of the line there is nothing to find.
+        int position = last.start == last.end ? last.end + 1 : last.end;
+        if (position > length || !matches(text, position, &spans[count], nullptr)) break;
+        count++;
     }
-    count++;
-    if (multiple) {
-        int highlight = 0;
-        for (;;) {
-            int previous_end = end;
-            // After an empty match the next search starts one byte further, so the
-            // search moves on; past the end of the line there is nothing to find.
-            int position = start == end ? end + 1 : end;
-            if (position > length) break;
-            if (!matches(text, position, &start, &end, nullptr)) break;
-            count++;
-            if (count_mode) continue;
-            show(line + previous_end, start - previous_end);
-            colour_match(++highlight);
-            show(line + start, end - start);
-            colour_normal();
-        }
-    }
-    if (!count_mode) {
-        show(line + end, length - end);
-        output_string("\n");
-    }
-    if (subs != nullptr) sub_lines(line, subs);
-    return count;
+    if (!count_mode) printer_matched_line(printer, line_number, line, length, spans, count, subs);
+    return static_cast<unsigned long>(count);
 }
 }   // namespace
+
+void match_must_be_complete(const ERE *pattern) {
+    int code = ere_match_error(pattern);
+    if (code == 0) return;
+    output_flush();
+    fatal("%s", ere_error(code));
+}
 
 char *tolower_str(char *text) {
     for (char *p = text; *p != '\0'; p++)
@@ -166,11 +92,18 @@ char *tolower_str(char *text) {
 }
 
 void trawlex_stream(int descriptor, const char *name) {
+    if (output_is_file_of(descriptor)) {
+        if (!quiet) info("can't search %s: it is the output", name);
+        return;
+    }
     char folded[LINE_BUFFER_SIZE];
+    PRINT_SPAN spans[SPAN_CAPACITY];
     ERE_SUBS record;
     ERE_SUBS *subs = show_subs ? &record : nullptr;
     unsigned long line_number = 0;
     unsigned long count = 0;
+    PRINTER printer;
+    printer_start(&printer, name);
 
     LINE_READER reader;
     reader_open(&reader, descriptor, output_flush);
@@ -181,22 +114,13 @@ void trawlex_stream(int descriptor, const char *name) {
     bool may_skip = !negate || count_mode;
     bool count_skipped = negate || show_line;
     for (;;) {
-        // The candidate's offset in the next piece (which starts at the reader's start
-        // even if the block is refilled), or -1.
-        int literal = -1;
+        int literal = -1;   // the candidate's offset in the next piece, or -1
         if (may_skip) {
-            const char *first = reader.block + reader.start;
-            size_t buffered = reader.end - reader.start;
-            const char *candidate = ere_block_candidate(ere, first, buffered, insensitive);
-            const char *limit = candidate ? candidate : first + buffered;
-            if (count_skipped) {
-                unsigned long skipped = reader_skip_before(&reader, limit);
-                line_number += skipped;
-                if (negate) count += skipped;
-            } else {
-                reader_jump_before(&reader, limit);
-            }
-            if (candidate) literal = static_cast<int>(candidate - (reader.block + reader.start));
+            unsigned long skipped = 0;
+            literal =
+                skip_to_candidate(&reader, ere, insensitive, count_skipped ? &skipped : nullptr);
+            line_number += skipped;
+            if (negate) count += skipped;
         }
         char *line = nullptr;
         int length = 0;
@@ -207,10 +131,16 @@ void trawlex_stream(int descriptor, const char *name) {
             memcpy(folded, line, static_cast<size_t>(length) + 1);
             text = tolower_str(folded);
         }
-        if (negate)
-            count = search_negated(line, text, length, literal, line_number, count, name);
-        else
-            count = search_line(line, text, length, literal, line_number, count, name, subs);
+        if (!negate) {
+            count += search_line(&printer, line, text, length, literal, line_number, subs, spans);
+        } else if (!line_matches(text, length, literal)) {
+            count++;
+            if (!count_mode) printer_plain_line(&printer, line_number, line, length);
+        }
     }
-    if (count_mode) count_line(count, name);
+    // A read error ends the stream as its end does, and is reported as a file that cannot
+    // be opened is; what was read before it has been searched and counted.
+    if (reader_error(&reader) != 0 && !quiet)
+        info("can't read %s: %s", name, strerror(reader_error(&reader)));
+    if (count_mode) printer_count(&printer, count);
 }

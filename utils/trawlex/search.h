@@ -3,9 +3,19 @@
 #ifndef TRAWLEX_SEARCH_H
 #define TRAWLEX_SEARCH_H
 
+#include "ere.h"
+
 // Searches the open descriptor line piece by line piece and writes what the options
-// ask for; name is printed in the heading and on the count line. Does not close it.
+// ask for; name is printed in the heading and on the count line and names the stream
+// in the message of a read error ("can't read <name>: <reason>", unless -q), which ends
+// the stream as its end does. A stream that is the file standard output goes to is
+// not read: "can't search <name>: it is the output" (unless -q). Does not close it.
 void trawlex_stream(int descriptor, const char *name);
+
+// Ends the run when the last match call on pattern could not be completed for want of
+// memory (ere_match_error): what was written stays, "trawlex: out of memory" goes to
+// standard error, the status is 1. A wrong answer is never given as a right one.
+void match_must_be_complete(const ERE *pattern);
 
 // Folds "A" to "Z" to lower case in place, before the terminator; returns text.
 char *tolower_str(char *text);

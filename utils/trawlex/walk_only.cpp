@@ -2,7 +2,7 @@
 // every match goes to the reference walk of the ere library, so that the CLI tests can
 // check that it writes exactly what the normal build writes.
 // Tested by the trawlex_cli_walk_only ctest entry.
-#include "fast.h"
+#include "ere_internal.h"
 
 namespace {
 // Set before main runs, so no match of the run reaches the fast engine.

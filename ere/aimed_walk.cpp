@@ -1,0 +1,129 @@
+// aimed_walk.cpp: the walk aimed at an end known in advance (a fast engine's answer):
+// match_fsm_record gives the sub-expression record that the exhaustive walk (walk.cpp)
+// leaves for that end, in time polynomial in pattern and text.
+// Exported to the library: match_fsm_record and the engine aimed_walk_record
+// (ere_internal.h).
+//
+// It walks the same paths in the same order as the exhaustive walk, on the same path
+// machinery (walk_path.h), but stops at the path whose record the full walk would leave,
+// and it takes an edge only when a path from there can still end at the target (aim.cpp
+// tells, for the gates as they are), so it never backs out of a frame without having met
+// that path: its time is the length of the path times the cost of the tests. A
+// back-reference makes the paths from a state depend on the record so far: automata with
+// EDGE_BACK are not for this walk.
+//  - Longest: the full walk keeps the first path (in walk order) reaching the furthest
+//    end; the aimed walk stops at it.
+//  - Shortest: the full walk keeps the last path reaching the nearest end, since an
+//    equal end replaces the record. Trying each state's edges last first, and a frame's
+//    own finish test after its subtree, meets that path first.
+// Invariants: those of walk_path.h; the table of where paths go on (WALK_AIM) is this
+// call's own, on its stack and one heap block.
+// Tested by ere_walk_test.cpp, ere_walk_oracle_test.cpp (against the full walk's record
+// for the end it finds) and ere_diff_test.cpp.
+#include "walk_path.h"
+
+namespace {
+
+struct AIMED_WALK {
+    WALK_PATH path;
+    int flags;
+    const char *target;      // the end whose path is wanted
+    bool found;              // that path has been met: the walk winds up
+    bool last_first;         // edges tried from the end of each list (ERE_SHORTEST)
+    const int *first_slot;   // per state: its first edge in the order tried
+    const int *next_slot;    // per slot: the next edge in that order, when last_first
+    WALK_AIM *aim;           // where a path to target goes on
+    ERE_SUBS *out;
+};
+
+// The walk has met its path.
+void keep_record(AIMED_WALK *walk) {
+    walk_copy_record(&walk->path, walk->out);
+    walk->found = true;
+}
+
+// Step into `state` at `pos`: push its frame and apply the finish test. False when no
+// frame could be had, or when no path from there reaches the target (for a frame entered
+// by consuming text, no gate is set at its position: the table answers; one entered by a
+// zero-width edge is checked once its gate is set, in the loop).
+bool enter(AIMED_WALK *walk, const char *pos, STATE state, int via, const char *old_gate,
+           int old_level) {
+    if (pos > walk->target || (via < 0 && !aim_reaches_ungated(walk->aim, state, pos)))
+        return false;
+    WALK_FRAME *frame =
+        walk_push(&walk->path, pos, state, walk->first_slot[state], via, old_gate, old_level);
+    if (frame == nullptr) return false;
+    if (!(walk->path.fsm->state_flags[state] & STATE_FINISH)) return true;
+    if (pos == walk->target && !walk->last_first) keep_record(walk);
+    // No path goes beyond a finish state, accepted or not.
+    if (walk->flags & ERE_STOP_AT_FINISH) frame->next = -1;
+    return true;
+}
+
+}   // namespace
+
+bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char *text, int start,
+                      int target, STATE start_state, ERE_SUBS *subs) {
+    WALK_AIM aim;
+    if (!aim_prepare(&aim, fsm, gates, flags, text, start, target)) return false;
+    WALK_LOCAL local;
+    AIMED_WALK walk{walk_path_begin(fsm, gates, text, &local),
+                    flags,
+                    text + target,
+                    false,
+                    false,
+                    fsm->first_edge,
+                    nullptr,
+                    &aim,
+                    subs};
+    int reverse_first[FSM_MAX_STATES], reverse_next[FSM_MAX_EDGES];
+    if (flags & ERE_SHORTEST) {
+        for (STATE state = 0; state < fsm->n_states; state++) {
+            reverse_first[state] = -1;
+            for (int slot = fsm->first_edge[state]; slot >= 0; slot = fsm->edges[slot].next) {
+                reverse_next[slot] = reverse_first[state];
+                reverse_first[state] = slot;
+            }
+        }
+        walk.last_first = true;
+        walk.first_slot = reverse_first;
+        walk.next_slot = reverse_next;
+    }
+    auto step = [&walk](const char *pos, STATE state, int via, const char *old_gate,
+                        int old_level) {
+        return enter(&walk, pos, state, via, old_gate, old_level);
+    };
+    WALK_PATH *path = &walk.path;
+    step(text + start, start_state, -1, nullptr, 0);
+    while (path->n_frames > 0) {
+        WALK_FRAME *top = &path->frames[path->n_frames - 1];
+        if (top->next < 0 || walk.found) {
+            // Last-first order: a frame's own finish test comes after its subtree.
+            if (walk.last_first && !walk.found && top->pos == walk.target &&
+                (fsm->state_flags[top->state] & STATE_FINISH))
+                keep_record(&walk);
+            walk_back_out(path);
+            continue;
+        }
+        int slot = top->next;
+        top->next = walk.last_first ? walk.next_slot[slot] : fsm->edges[slot].next;
+        int depth = path->n_frames;
+        walk_take_edge(path, top->pos, slot, step);   // may push a frame (and move the stack)
+        if (path->n_frames > depth && !walk.found) {
+            // A frame entered by a zero-width edge is checked once its gate is set, so
+            // that the search sees the path as it is.
+            WALK_FRAME *pushed = &path->frames[path->n_frames - 1];
+            if (pushed->via >= 0 && !aim_reaches_gated(&aim, pushed->state, pushed->pos))
+                pushed->next = -1;
+        }
+    }
+    walk_path_end(path);
+    aim_release(&aim);
+    // A path cut for want of memory may have been the one the full walk keeps.
+    return walk.found && !path->refused;
+}
+
+bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    return match_fsm_record(ere->fsm, ere->gates, call.flags, call.text, answer->start,
+                            answer->start + answer->length, ere->start, call.subs);
+}

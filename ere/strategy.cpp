@@ -1,0 +1,118 @@
+// strategy.cpp: which engine answers a match call, and why. Every match operation of the
+// library comes through here: ere_match, ere_match_fwd, ere_match_bwd (ere.h),
+// ere_line_matches, ere_line_matches_at_literal and ere_block_candidate (ere_block.h).
+// Exported: those six and ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
+// (ere_internal.h).
+//
+// First, a search with fewer bytes to go than any match spans (ere->min_len) has no
+// match. Then the engines, in the order they are asked (each answers or declines,
+// ERE_ENGINE):
+//  1. The prefilter (prefilter.cpp): a text without any required literal where a match
+//     would lie has no match.
+//  2. The lazy DFA (fast.cpp, dfa.cpp): start and length of every operation in time
+//     linear in the text, except the shortest ere_match_bwd, which it declines ...
+//  3. ... for the nearest-end scan (nearest.cpp).
+//  These three, the fast engines, exist only for patterns without back-references (a
+//  back-reference is not regular), and a test may switch them off.
+//  4. The aimed walk (aimed_walk.cpp): when a record is wanted, the fast engines' match
+//     is walked again, aimed at its end, for the record the full walk would give. It
+//     declines when it cannot have its memory.
+//  5. The full walk (match.cpp, walk.cpp): the reference; it answers what the others did
+//     not: every call on a pattern with back-references, every call while the fast
+//     engines are off, and the whole call again when the aimed walk declined.
+// Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
+// it), so the order only decides how fast the answer comes.
+// Invariants: out-parameters and the record are written only when a match is found;
+// every call sets the handle's match_error: 0, or ERE_ERR_NOMEM when an engine that had
+// to answer could not have the memory it needed (only the full walk's stacks grow on
+// the heap; an aimed walk that cannot have its memory declines instead);
+// the compiled program is only read, the handle's scratch written.
+// Tested by ere_match_test.cpp, ere_fast_test.cpp, ere_diff_test.cpp and, through the
+// command, trawlex_skip_test.cpp and the CLI suites in both builds.
+#include <atomic>
+#include <cstring>
+
+#include "ere_block.h"
+#include "fast.h"
+
+namespace {
+
+// Written only by tests and test builds, before the matches it is meant for.
+std::atomic<int> forced_engine{ERE_TESTING_ENGINE_ANY};
+
+bool fast_engines_on(const ERE *ere) {
+    return ere->fast != nullptr &&
+           forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
+}
+
+constexpr ERE_ENGINE *fast_engines[] = {prefilter_answer, dfa_answer, nearest_answer};
+
+ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
+    ERE_ANSWER answer{false, 0, 0};
+    ere->match_error = ERE_OK;   // the engines set it when they could not finish
+    // A search whose every start lies closer to the end than min_len has nothing to try.
+    // (ere_match makes its one attempt whatever the length.)
+    if (call.op != ERE_OP_AT && call.end - ere->min_len < call.start) return answer;
+    if (fast_engines_on(ere))
+        for (ERE_ENGINE *engine : fast_engines) {
+            if (!engine(ere, call, &answer)) continue;
+            // The fast engines give no records: the aimed walk adds it, or, when it
+            // declines, the full walk answers the whole call.
+            if (!answer.found || call.subs == nullptr || aimed_walk_record(ere, call, &answer))
+                return answer;
+            break;
+        }
+    full_walk_answer(ere, call, &answer);
+    return answer;
+}
+
+int length_from(const char *text, int start) { return start + int(std::strlen(text + start)); }
+
+// The answer into the caller's out-parameters, written only on a match.
+int report(const ERE_ANSWER &answer, int *match_start, int *match_length) {
+    if (!answer.found) return 0;
+    *match_start = answer.start;
+    *match_length = answer.length;
+    return 1;
+}
+
+}   // namespace
+
+int ere_match(ERE *ere, int flags, const char *text, int start, ERE_SUBS *subs) {
+    ERE_CALL call{ERE_OP_AT, flags, text, start, length_from(text, start), subs, -1};
+    ERE_ANSWER answer = answer_call(ere, call);
+    return answer.found ? answer.length : -1;
+}
+
+int ere_match_fwd(ERE *ere, int flags, const char *text, int start, int *match_start,
+                  int *match_length, ERE_SUBS *subs) {
+    ERE_CALL call{ERE_OP_FIRST, flags, text, start, length_from(text, start), subs, -1};
+    return report(answer_call(ere, call), match_start, match_length);
+}
+
+int ere_match_bwd(ERE *ere, int flags, const char *text, int length, int *match_start,
+                  int *match_length, ERE_SUBS *subs) {
+    ERE_CALL call{ERE_OP_LAST, flags, text, 0, length, subs, -1};
+    return report(answer_call(ere, call), match_start, match_length);
+}
+
+int ere_line_matches(ERE *ere, int flags, const char *text, int start, int length) {
+    return answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, start, length, nullptr, -1}).found;
+}
+
+int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {
+    return answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, 0, length, nullptr, literal}).found;
+}
+
+int ere_match_error(const ERE *ere) { return ere->match_error; }
+
+const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
+    return fast_engines_on(ere) ? prefilter_block_candidate(ere->fast, block, length, folded != 0)
+                                : block;
+}
+
+void ere_testing_force_engine(int engine) {
+    forced_engine.store(engine, std::memory_order_relaxed);
+}
+
+int ere_testing_engine(void) { return forced_engine.load(std::memory_order_relaxed); }

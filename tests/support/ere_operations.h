@@ -1,0 +1,111 @@
+// ere_operations.h: the three match operations behind one call for test tables, and the
+// engine paths every table is run down (as ripgrep's searcher tester runs each case down
+// every path): the fast engines, the full walk alone, the fast engines at the smallest
+// DFA cache, and a handle made by ere_share.
+// Used by ere_match_test.cpp, ere_fast_test.cpp and ere_diff_test.cpp.
+#ifndef ERE_OPERATIONS_H
+#define ERE_OPERATIONS_H
+
+#include <memory>
+#include <string>
+
+#include "ere.h"
+#include "ere_test_support.h"
+#include "ere_testing_switches.h"
+
+enum ERE_OPERATION_NAME { OP_MATCH, OP_FWD, OP_BWD };
+constexpr ERE_OPERATION_NAME all_operations[] = {OP_MATCH, OP_FWD, OP_BWD};
+
+inline const char *operation_name(ERE_OPERATION_NAME op) {
+    return op == OP_MATCH ? "ere_match" : op == OP_FWD ? "ere_match_fwd" : "ere_match_bwd";
+}
+
+// What an operation gave: found, start and length as the out-parameters were left (-1
+// when not written), and the record, count -1 when none was asked for or written.
+struct OPERATION_ANSWER {
+    int found, start, length;
+    ERE_SUBS subs;
+
+    bool operator==(const OPERATION_ANSWER &other) const {
+        if (found != other.found || start != other.start || length != other.length ||
+            subs.count != other.subs.count)
+            return false;
+        for (int i = 0; i < subs.count; ++i)
+            if (subs.sub[i].offset != other.subs.sub[i].offset ||
+                subs.sub[i].length != other.subs.sub[i].length)
+                return false;
+        return true;
+    }
+};
+
+inline std::string shown(const OPERATION_ANSWER &a) {
+    if (!a.found) return "no match";
+    std::string out = "start " + std::to_string(a.start) + " length " + std::to_string(a.length);
+    if (a.subs.count >= 0) {
+        out += " record";
+        for (int i = 0; i < a.subs.count; ++i)
+            out += " " + std::to_string(a.subs.sub[i].offset) + "+" +
+                   std::to_string(a.subs.sub[i].length);
+    }
+    return out;
+}
+
+// Runs op: arg is the start offset of ere_match and ere_match_fwd, the length of
+// ere_match_bwd.
+inline OPERATION_ANSWER run_operation(ERE *ere, ERE_OPERATION_NAME op, int flags, const char *text,
+                                      int arg, bool with_record) {
+    OPERATION_ANSWER a{0, -1, -1, {}};
+    a.subs.count = -1;
+    ERE_SUBS *subs = with_record ? &a.subs : nullptr;
+    switch (op) {
+    case OP_MATCH: {
+        int length = ere_match(ere, flags, text, arg, subs);
+        a.found = length >= 0;
+        if (a.found) a.start = arg, a.length = length;
+        break;
+    }
+    case OP_FWD: a.found = ere_match_fwd(ere, flags, text, arg, &a.start, &a.length, subs); break;
+    case OP_BWD: a.found = ere_match_bwd(ere, flags, text, arg, &a.start, &a.length, subs); break;
+    }
+    return a;
+}
+
+// The ways a call can be answered; each must give the same answers.
+enum ENGINE_PATH { PATH_FAST, PATH_WALK, PATH_SMALLEST_CACHE, PATH_SHARE };
+constexpr ENGINE_PATH all_paths[] = {PATH_FAST, PATH_WALK, PATH_SMALLEST_CACHE, PATH_SHARE};
+
+inline const char *path_name(ENGINE_PATH path) {
+    switch (path) {
+    case PATH_FAST: return "fast engines";
+    case PATH_WALK: return "walk only";
+    case PATH_SMALLEST_CACHE: return "smallest DFA cache";
+    case PATH_SHARE: return "shared handle";
+    }
+    return "?";
+}
+
+// A pattern compiled for one path, with the switches that path needs set while it
+// lives; handle() is what the calls take (null when the pattern does not compile).
+struct PATH_PATTERN {
+    std::unique_ptr<ENGINE_SWITCH> engine;
+    ERE_PTR compiled{nullptr, ere_discard};
+    ERE_PTR share{nullptr, ere_discard};
+
+    PATH_PATTERN(ENGINE_PATH path, const char *pattern, int flags = 0) {
+        engine = std::make_unique<ENGINE_SWITCH>(path == PATH_WALK ? ERE_TESTING_ENGINE_WALK
+                                                                   : ERE_TESTING_ENGINE_ANY);
+        if (path == PATH_SMALLEST_CACHE) {
+            DFA_CACHE_SWITCH smallest(1);   // the cache is sized when the pattern compiles
+            compiled = compile_pattern(pattern, flags);
+        } else {
+            compiled = compile_pattern(pattern, flags);
+        }
+        if (path == PATH_SHARE && compiled) {
+            int error = -1;
+            share = ERE_PTR(ere_share(compiled.get(), &error), ere_discard);
+        }
+    }
+    ERE *handle() const { return share ? share.get() : compiled.get(); }
+};
+
+#endif   // ERE_OPERATIONS_H

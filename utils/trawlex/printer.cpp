@@ -1,0 +1,103 @@
+// printer.cpp: the bytes of the line search's output: headings, line numbers, lines
+// with highlighted matches, sub-expression lines and count lines.
+// Exported: printer_start, printer_plain_line, printer_matched_line, printer_count
+// (printer.h).
+// Invariants: the heading is written once per stream, before its first output line and
+// never when nothing else is written; the k-th match of a line (from 0) is highlighted
+// with colour_match(k); every byte of a printed line is written once, in order. The
+// option state is only read.
+// Tested by trawlex_cli_test.cpp (byte for byte, with and without colour).
+#include "printer.h"
+
+#include <cstdio>
+
+#include "colour.h"
+#include "options.h"
+#include "output.h"
+
+namespace {
+void show(const char *bytes, int length) { output_bytes(bytes, static_cast<size_t>(length)); }
+
+void end_line() { output_bytes("\n", 1); }
+
+// The heading, before the stream's first output line when show_file is set.
+void file_prefix(PRINTER *printer) {
+    if (printer->headed) return;
+    printer->headed = true;
+    if (!show_file) return;
+    output_string("\n--- ");
+    colour_file_prefix();
+    output_string(printer->name);
+    colour_normal();
+    output_string(" ---\n\n");
+}
+
+// The number right-aligned in 7 columns and a tab, as printf's "%7lu\t" (which costs
+// more than the rest of a printed line).
+void line_prefix(unsigned long number) {
+    if (!show_line) return;
+    char text[32];
+    char *first = text + sizeof text - 1;
+    *first = '\t';
+    do {
+        *--first = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (first > text + sizeof text - 8) *--first = ' ';
+    colour_num_prefix();
+    output_bytes(first, static_cast<size_t>(text + sizeof text - first));
+    colour_normal();
+}
+
+void sub_lines(const char *line, const ERE_SUBS *subs) {
+    for (int i = 0; i < subs->count; i++) {
+        char text[32];
+        int length = snprintf(text, sizeof text, "\t\\%u=", static_cast<unsigned>(i + 1));
+        output_bytes(text, static_cast<size_t>(length));
+        colour_match(1);
+        show(line + subs->sub[i].offset, subs->sub[i].length);
+        colour_normal();
+        end_line();
+    }
+}
+}   // namespace
+
+void printer_start(PRINTER *printer, const char *name) {
+    printer->name = name;
+    printer->headed = false;
+}
+
+void printer_plain_line(PRINTER *printer, unsigned long number, const char *line, int length) {
+    file_prefix(printer);
+    line_prefix(number);
+    show(line, length);
+    end_line();
+}
+
+void printer_matched_line(PRINTER *printer, unsigned long number, const char *line, int length,
+                          const PRINT_SPAN *spans, int count, const ERE_SUBS *subs) {
+    file_prefix(printer);
+    line_prefix(number);
+    int previous_end = 0;
+    for (int k = 0; k < count; k++) {
+        show(line + previous_end, spans[k].start - previous_end);
+        colour_match(k);
+        show(line + spans[k].start, spans[k].end - spans[k].start);
+        colour_normal();
+        previous_end = spans[k].end;
+    }
+    show(line + previous_end, length - previous_end);
+    end_line();
+    if (subs != nullptr) sub_lines(line, subs);
+}
+
+void printer_count(const PRINTER *printer, unsigned long count) {
+    char text[32];
+    int length = snprintf(text, sizeof text, "%7lu", count);
+    output_bytes(text, static_cast<size_t>(length));
+    if (show_file) {
+        output_string(" ");
+        output_string(printer->name);
+    }
+    end_line();
+}
