@@ -126,16 +126,21 @@ void add_failures(AHO_AUTOMATON *aho, int *queue, int *fail) {
     }
 }
 
-// Turns the state numbers of the transitions into rows, flagged where a literal ends.
+// Turns the state numbers of the transitions into rows, flagged as trie edges (the next
+// state one deeper: a failure leads no deeper) and where a literal ends.
 void encode_transitions(AHO_AUTOMATON *aho) {
     long stride = aho->stride;
     int nc = aho->n_classes;
-    for (long s = 0; s < aho->n_states; ++s)
+    for (long s = 0; s < aho->n_states; ++s) {
+        int depth = aho->trans[s * stride + nc + AHO_INFO] & 0xff;
         for (int c = 0; c < nc; ++c) {
             int32_t &cell = aho->trans[s * stride + c];
-            bool ends = (aho->trans[cell * stride + nc + AHO_INFO] >> 8) != 0;
-            cell = static_cast<int32_t>(ends ? ~(cell * stride) : cell * stride);
+            int32_t info = aho->trans[cell * stride + nc + AHO_INFO];
+            int32_t row = static_cast<int32_t>(cell * stride) |
+                          ((info & 0xff) == depth + 1 ? AHO_TRIE_EDGE : 0);
+            cell = (info >> 8) != 0 ? ~row : row;
         }
+    }
 }
 
 // A hash of a place's first bytes for the filter: AHO_FILTER_BITS is 1 << 16.
@@ -168,7 +173,8 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
     long nodes = count_trie_nodes(literals, n, order);
     ere_free(order);
     AHO_AUTOMATON probe;
-    long stride = make_classes(&probe, literals, n) + 2;
+    int n_classes = make_classes(&probe, literals, n);
+    long stride = (n_classes + 2 + 1) & ~1;   // even, so that bit 0 of a row is free
     if (nodes * stride > AHO_MAX_CELLS) {
         *over_capacity = true;
         return nullptr;
@@ -186,7 +192,7 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
         return nullptr;
     }
     std::memcpy(aho->byte_class, probe.byte_class, sizeof aho->byte_class);
-    aho->n_classes = static_cast<int>(stride - 2);
+    aho->n_classes = n_classes;
     aho->stride = static_cast<int>(stride);
     aho->n_states = 0;
     aho->vector_filter = vector_filter;
@@ -203,20 +209,19 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
 namespace {
 
 // The smallest index of a literal that starts at text + p, or -1: the trie path from p,
-// on which each state whose depth grew by one is a prefix of a literal starting there,
-// and those that are literals name it. *read: the bytes the walk read.
+// the transitions flagged as trie edges, whose states are prefixes of literals starting
+// there, and those that are literals name it. *read: the bytes the walk read.
 int literal_starting_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length,
                         size_t p, const unsigned char *classes, size_t *read) {
     const int32_t *trans = aho->trans;
-    const int info = aho->n_classes + AHO_INFO;
     int first = -1;
     int32_t row = 0;
     size_t k = p;
     while (k < length) {
         int32_t next = trans[row + classes[text[k]]];
         if (next < 0) next = ~next;
-        if (static_cast<size_t>(trans[next + info] & 0xff) != k - p + 1) break;
-        row = next;
+        if (!(next & AHO_TRIE_EDGE)) break;
+        row = next & ~AHO_TRIE_EDGE;
         ++k;
         int literal = trans[row + aho->n_classes + AHO_FIRST];
         if (literal >= 0 && (first < 0 || literal < first)) first = literal;
@@ -241,16 +246,16 @@ const unsigned char *scan_automaton(const AHO_AUTOMATON *aho, const unsigned cha
     for (;;) {
         if (i == length) return nullptr;
         int32_t cell = trans[row + classes[text[i++]]];
-        row = cell;
+        row = cell & ~AHO_TRIE_EDGE;
         if (cell < 0) {
-            row = ~cell;
+            row = ~cell & ~AHO_TRIE_EDGE;
             break;
         }
     }
     size_t best = i - static_cast<size_t>(trans[row + info] >> 8);   // a literal ends at i - 1
     while (i < length && i - static_cast<size_t>(trans[row + info] & 0xff) < best) {
         int32_t cell = trans[row + classes[text[i++]]];
-        row = cell < 0 ? ~cell : cell;
+        row = (cell < 0 ? ~cell : cell) & ~AHO_TRIE_EDGE;
         if (cell < 0) best = std::min(best, i - static_cast<size_t>(trans[row + info] >> 8));
     }
     size_t read;

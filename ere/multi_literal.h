@@ -83,7 +83,7 @@ struct PACKED_SEARCH {   // one heap block, starting with this header
 struct AHO_AUTOMATON {    // one heap block, starting with this header
     bool vector_filter;   // MULTI_AHO_AVX2: the filter tests 8 places per step
     int n_classes;        // byte classes: each byte of a literal its own, and the rest
-    int stride;           // n_classes + 2 cells per state: its transitions, AHO_INFO, AHO_FIRST
+    int stride;           // per state: n_classes transitions, AHO_INFO, AHO_FIRST; even
     int n_states;
     int min_len;            // of the shortest literal
     uint32_t prefix_mask;   // 0xff at each of the first min(min_len, AHO_MAX_FILTERED) bytes
@@ -92,13 +92,15 @@ struct AHO_AUTOMATON {    // one heap block, starting with this header
     // every byte when folded, which maps both cases of a letter to one).
     uint64_t filter[2][AHO_FILTER_BITS / 64];
     // n_states * stride cells. A transition is the next state's row (its number times
-    // stride), complemented (~row, negative) when a literal ends in the next state.
+    // stride), | AHO_TRIE_EDGE when it is an edge of the trie, complemented (~, negative)
+    // when a literal ends in the next state.
     int32_t *trans;
 };
 
 // The two cells after a state's transitions.
 constexpr int AHO_INFO = 0;    // depth | (length of the longest literal ending here) << 8
 constexpr int AHO_FIRST = 1;   // the smallest index of a literal equal to the state's path, or -1
+constexpr int32_t AHO_TRIE_EDGE = 1;   // flag of a transition: the next state extends the path
 
 // Whether the engine runs on this machine (the vector ones need the CPU's support).
 bool multi_engine_available(MULTI_ENGINE engine);
