@@ -41,8 +41,8 @@ constexpr int PACKED_MAX_MASKED = 3;   // the masks test a literal's first 1 to 
 // MULTI_AUTO takes the packed search for sets up to this size, with AVX2 (and its fat
 // buckets) up to PACKED_MAX_LITERALS.
 constexpr int PACKED_AUTO_MAX_LITERALS = 32;
-// The automaton's table holds at most this many cells (4 bytes each).
-constexpr int AHO_MAX_CELLS = 1 << 20;
+// The automaton's table holds at most this many cells (4 bytes each): 1 MiB.
+constexpr int AHO_MAX_CELLS = 1 << 18;
 // The filter in front of the automaton: one bit per hash of a literal's first bytes.
 constexpr int AHO_FILTER_BITS = 1 << 16;
 constexpr int AHO_MAX_FILTERED = 3;   // the filter hashes a literal's first 1 to 3 bytes
