@@ -1,17 +1,22 @@
 // aho_corasick.cpp: the Aho-Corasick automaton of a set of literals, for sets too large
-// for the packed search. A state is a node of the literals' trie (a prefix of some
-// literal); after each text byte the automaton is in the state of the longest suffix
-// of the text read that is such a prefix. The failure links are folded into a full
-// table over byte classes, so a step is one load. The search stops at the first place
-// where a literal ends, then reads on only while the state's prefix starts before the
-// best start found so far, since only such a prefix can still end in a literal that
-// starts further left; which literal starts there is read off the trie path from it.
+// for the packed search, with a filter in front: a place whose first bytes hash to no
+// literal's is passed over (one place at a time, or eight with AVX2), one that passes
+// is decided by the trie walk from it; when the walks read far more than the places
+// they decide, the automaton takes the rest. A state is a node of the literals' trie (a
+// prefix of some literal); after each text byte the automaton is in the state of the
+// longest suffix of the text read that is such a prefix. The failure links are folded
+// into a full table over byte classes, so a step is one load. The automaton's search
+// stops at the first place where a literal ends, then reads on only while the state's
+// prefix starts before the best start found so far, since only such a prefix can still
+// end in a literal that starts further left; which literal starts there is read off the
+// trie path from it.
 // Exported to the library: aho_build, aho_find_first (multi_literal.h).
-// Invariants: states are numbered from the root (0); each row holds stride cells:
-// n_classes transitions, then the AHO_INFO and AHO_FIRST cells. The bytes of the
-// literals have a class each, every other byte shares one; under folding an upper case
-// letter takes the class of its lower case. Building takes two scratch blocks, which it
-// frees; the automaton is one block; searching allocates nothing.
+// Invariants: states are numbered from the root (0); each row holds stride cells (an
+// even number, so that rows leave bit 0 to AHO_TRIE_EDGE): n_classes transitions, then
+// the AHO_INFO and AHO_FIRST cells. The bytes of the literals have a class each, every
+// other byte shares one; under folding an upper case letter takes the class of its
+// lower case. Building takes two scratch blocks, which it frees; the automaton is one
+// block; searching allocates nothing and reads no byte past the text.
 // Tested by ere_multi_literal_test.cpp and fuzz_multi_literal.cpp.
 #include <algorithm>
 #include <cstring>

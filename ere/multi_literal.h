@@ -2,10 +2,12 @@
 // occurrence of any literal of a set starts, and which literal it is. Two engines: a
 // packed search for small sets (packed_search.cpp), which tests many places at once on
 // the first bytes of the literals with vector shuffles and then compares the places that
-// pass in full; and an Aho-Corasick automaton for larger sets (aho_corasick.cpp), one
-// table step per byte.
+// pass in full; and an Aho-Corasick automaton for larger sets (aho_corasick.cpp), behind
+// a filter on a hash of each place's first bytes. The vector loops (SSSE3, AVX2) are
+// picked at run time where the CPU has them; multi_literal.cpp picks the engine.
 // Exported to the library: multi_build, multi_discard, multi_find_first,
-// multi_engine_available.
+// multi_engine_available (multi_literal.cpp); the engines' own entry points below are
+// for multi_literal.cpp only.
 // Invariants: a searcher is built once, holds copies of what it needs in one heap block
 // (from ere_malloc) per engine, and searching allocates nothing and reads no byte
 // outside the text it is given. Every literal has 1 to FAST_LITERAL_MAX bytes. The
