@@ -59,9 +59,9 @@ extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
 namespace {
 
 constexpr size_t MAX_ENTRIES = 12;
-constexpr size_t MAX_PATTERN = 16;   // bytes of a path-name pattern
-constexpr int MAX_VISITS = 400;      // paths the model may look at
-constexpr size_t MESSAGE_CAPACITY = 256;
+constexpr size_t MAX_PATTERN = 16;         // bytes of a path-name pattern
+constexpr int MAX_VISITS = 400;            // paths the model may look at
+constexpr size_t MESSAGE_CAPACITY = 256;   // characters of a message; info cuts it there
 
 // Names of the entries: plain, folded, hidden, ending in a backslash (the joining rule
 // tests both separators), glob and expression characters, a high byte, a newline,
