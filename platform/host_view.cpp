@@ -126,8 +126,10 @@ std::string dos_fields(const std::string &text, bool is_template) {
 
 std::string host_path(const char *platform_path) {
     std::string path = platform_path;
-    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
+    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
         path.erase(0, 2);
+        if (path.empty()) return ".";   // a drive alone: its current directory
+    }
     std::replace(path.begin(), path.end(), '\\', '/');
     std::string out = path.size() > 0 && path[0] == '/' ? "/" : "";
     std::size_t start = out.size();
