@@ -1,17 +1,22 @@
 // aho_corasick.cpp: the Aho-Corasick automaton of a set of literals, for sets too large
-// for the packed search. A state is a node of the literals' trie (a prefix of some
-// literal); after each text byte the automaton is in the state of the longest suffix
-// of the text read that is such a prefix. The failure links are folded into a full
-// table over byte classes, so a step is one load. The search stops at the first place
-// where a literal ends, then reads on only while the state's prefix starts before the
-// best start found so far, since only such a prefix can still end in a literal that
-// starts further left; which literal starts there is read off the trie path from it.
+// for the packed search, with a filter in front: a place whose first bytes hash to no
+// literal's is passed over (one place at a time, or eight with AVX2), one that passes
+// is decided by the trie walk from it; when the walks read far more than the places
+// they decide, the automaton takes the rest. A state is a node of the literals' trie (a
+// prefix of some literal); after each text byte the automaton is in the state of the
+// longest suffix of the text read that is such a prefix. The failure links are folded
+// into a full table over byte classes, so a step is one load. The automaton's search
+// stops at the first place where a literal ends, then reads on only while the state's
+// prefix starts before the best start found so far, since only such a prefix can still
+// end in a literal that starts further left; which literal starts there is read off the
+// trie path from it.
 // Exported to the library: aho_build, aho_find_first (multi_literal.h).
-// Invariants: states are numbered from the root (0); each row holds stride cells:
-// n_classes transitions, then the AHO_INFO and AHO_FIRST cells. The bytes of the
-// literals have a class each, every other byte shares one; under folding an upper case
-// letter takes the class of its lower case. Building takes two scratch blocks, which it
-// frees; the automaton is one block; searching allocates nothing.
+// Invariants: states are numbered from the root (0); each row holds stride cells (an
+// even number, so that rows leave bit 0 to AHO_TRIE_EDGE): n_classes transitions, then
+// the AHO_INFO and AHO_FIRST cells. The bytes of the literals have a class each, every
+// other byte shares one; under folding an upper case letter takes the class of its
+// lower case. Building takes two scratch blocks, which it frees; the automaton is one
+// block; searching allocates nothing and reads no byte past the text.
 // Tested by ere_multi_literal_test.cpp and fuzz_multi_literal.cpp.
 #include <algorithm>
 #include <cstring>
@@ -126,16 +131,21 @@ void add_failures(AHO_AUTOMATON *aho, int *queue, int *fail) {
     }
 }
 
-// Turns the state numbers of the transitions into rows, flagged where a literal ends.
+// Turns the state numbers of the transitions into rows, flagged as trie edges (the next
+// state one deeper: a failure leads no deeper) and where a literal ends.
 void encode_transitions(AHO_AUTOMATON *aho) {
     long stride = aho->stride;
     int nc = aho->n_classes;
-    for (long s = 0; s < aho->n_states; ++s)
+    for (long s = 0; s < aho->n_states; ++s) {
+        int depth = aho->trans[s * stride + nc + AHO_INFO] & 0xff;
         for (int c = 0; c < nc; ++c) {
             int32_t &cell = aho->trans[s * stride + c];
-            bool ends = (aho->trans[cell * stride + nc + AHO_INFO] >> 8) != 0;
-            cell = static_cast<int32_t>(ends ? ~(cell * stride) : cell * stride);
+            int32_t info = aho->trans[cell * stride + nc + AHO_INFO];
+            int32_t row = static_cast<int32_t>(cell * stride) |
+                          ((info & 0xff) == depth + 1 ? AHO_TRIE_EDGE : 0);
+            cell = (info >> 8) != 0 ? ~row : row;
         }
+    }
 }
 
 // A hash of a place's first bytes for the filter: AHO_FILTER_BITS is 1 << 16.
@@ -168,7 +178,8 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
     long nodes = count_trie_nodes(literals, n, order);
     ere_free(order);
     AHO_AUTOMATON probe;
-    long stride = make_classes(&probe, literals, n) + 2;
+    int n_classes = make_classes(&probe, literals, n);
+    long stride = (n_classes + 2 + 1) & ~1;   // even, so that bit 0 of a row is free
     if (nodes * stride > AHO_MAX_CELLS) {
         *over_capacity = true;
         return nullptr;
@@ -186,7 +197,7 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
         return nullptr;
     }
     std::memcpy(aho->byte_class, probe.byte_class, sizeof aho->byte_class);
-    aho->n_classes = static_cast<int>(stride - 2);
+    aho->n_classes = n_classes;
     aho->stride = static_cast<int>(stride);
     aho->n_states = 0;
     aho->vector_filter = vector_filter;
@@ -203,20 +214,19 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
 namespace {
 
 // The smallest index of a literal that starts at text + p, or -1: the trie path from p,
-// on which each state whose depth grew by one is a prefix of a literal starting there,
-// and those that are literals name it. *read: the bytes the walk read.
+// the transitions flagged as trie edges, whose states are prefixes of literals starting
+// there, and those that are literals name it. *read: the bytes the walk read.
 int literal_starting_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length,
                         size_t p, const unsigned char *classes, size_t *read) {
     const int32_t *trans = aho->trans;
-    const int info = aho->n_classes + AHO_INFO;
     int first = -1;
     int32_t row = 0;
     size_t k = p;
     while (k < length) {
         int32_t next = trans[row + classes[text[k]]];
         if (next < 0) next = ~next;
-        if (static_cast<size_t>(trans[next + info] & 0xff) != k - p + 1) break;
-        row = next;
+        if (!(next & AHO_TRIE_EDGE)) break;
+        row = next & ~AHO_TRIE_EDGE;
         ++k;
         int literal = trans[row + aho->n_classes + AHO_FIRST];
         if (literal >= 0 && (first < 0 || literal < first)) first = literal;
@@ -241,16 +251,16 @@ const unsigned char *scan_automaton(const AHO_AUTOMATON *aho, const unsigned cha
     for (;;) {
         if (i == length) return nullptr;
         int32_t cell = trans[row + classes[text[i++]]];
-        row = cell;
+        row = cell & ~AHO_TRIE_EDGE;
         if (cell < 0) {
-            row = ~cell;
+            row = ~cell & ~AHO_TRIE_EDGE;
             break;
         }
     }
     size_t best = i - static_cast<size_t>(trans[row + info] >> 8);   // a literal ends at i - 1
     while (i < length && i - static_cast<size_t>(trans[row + info] & 0xff) < best) {
         int32_t cell = trans[row + classes[text[i++]]];
-        row = cell < 0 ? ~cell : cell;
+        row = (cell < 0 ? ~cell : cell) & ~AHO_TRIE_EDGE;
         if (cell < 0) best = std::min(best, i - static_cast<size_t>(trans[row + info] >> 8));
     }
     size_t read;

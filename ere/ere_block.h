@@ -46,7 +46,7 @@ int ere_block_first_match(ERE *ere, const char *block, size_t length, size_t pie
 /* Whether ere_match_fwd(ere, flags, text, start, ...) finds a match, for callers that need
  * no more than that: the fast engine stops at the first place where any match ends.
  * length is the length of the NUL-terminated text, which the caller knows. Implemented
- * in fast.cpp. */
+ * in strategy.cpp. */
 int ere_line_matches(ERE *ere, int flags, const char *text, int start, int length);
 
 /* ere_line_matches(ere, flags, text, 0, length) for a line in which the first place
@@ -55,7 +55,7 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
  * the line's start (with the folded flag, text is the folded copy of the line). The
  * scan starts from there instead of looking for it; a wrong offset other than 0 may hide
  * a match before it. -1, or an offset past the line, asks ere_line_matches. Implemented
- * in fast.cpp. */
+ * in strategy.cpp. */
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal);
 
 #ifdef __cplusplus

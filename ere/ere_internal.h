@@ -1,6 +1,7 @@
 // ere_internal.h: the records and functions that the stages of the ere library
 // share: the parse tree (MATCH), the automaton (FSM, STATE, EDGE), the compiled
-// pattern (ERE), the walk's context, and one prototype block per stage.
+// pattern (ERE), one match call (ERE_CALL) and the engines that answer it, and one
+// prototype block per stage.
 // Nothing here is part of the public interface (ere.h).
 //
 // Invariants a reader must keep:

@@ -2,10 +2,12 @@
 // occurrence of any literal of a set starts, and which literal it is. Two engines: a
 // packed search for small sets (packed_search.cpp), which tests many places at once on
 // the first bytes of the literals with vector shuffles and then compares the places that
-// pass in full; and an Aho-Corasick automaton for larger sets (aho_corasick.cpp), one
-// table step per byte.
+// pass in full; and an Aho-Corasick automaton for larger sets (aho_corasick.cpp), behind
+// a filter on a hash of each place's first bytes. The vector loops (SSSE3, AVX2) are
+// picked at run time where the CPU has them; multi_literal.cpp picks the engine.
 // Exported to the library: multi_build, multi_discard, multi_find_first,
-// multi_engine_available.
+// multi_engine_available (multi_literal.cpp); the engines' own entry points below are
+// for multi_literal.cpp only.
 // Invariants: a searcher is built once, holds copies of what it needs in one heap block
 // (from ere_malloc) per engine, and searching allocates nothing and reads no byte
 // outside the text it is given. Every literal has 1 to FAST_LITERAL_MAX bytes. The
@@ -41,8 +43,8 @@ constexpr int PACKED_MAX_MASKED = 3;   // the masks test a literal's first 1 to 
 // MULTI_AUTO takes the packed search for sets up to this size, with AVX2 (and its fat
 // buckets) up to PACKED_MAX_LITERALS.
 constexpr int PACKED_AUTO_MAX_LITERALS = 32;
-// The automaton's table holds at most this many cells (4 bytes each).
-constexpr int AHO_MAX_CELLS = 1 << 20;
+// The automaton's table holds at most this many cells (4 bytes each): 1 MiB.
+constexpr int AHO_MAX_CELLS = 1 << 18;
 // The filter in front of the automaton: one bit per hash of a literal's first bytes.
 constexpr int AHO_FILTER_BITS = 1 << 16;
 constexpr int AHO_MAX_FILTERED = 3;   // the filter hashes a literal's first 1 to 3 bytes
@@ -83,7 +85,7 @@ struct PACKED_SEARCH {   // one heap block, starting with this header
 struct AHO_AUTOMATON {    // one heap block, starting with this header
     bool vector_filter;   // MULTI_AHO_AVX2: the filter tests 8 places per step
     int n_classes;        // byte classes: each byte of a literal its own, and the rest
-    int stride;           // n_classes + 2 cells per state: its transitions, AHO_INFO, AHO_FIRST
+    int stride;           // per state: n_classes transitions, AHO_INFO, AHO_FIRST; even
     int n_states;
     int min_len;            // of the shortest literal
     uint32_t prefix_mask;   // 0xff at each of the first min(min_len, AHO_MAX_FILTERED) bytes
@@ -92,13 +94,15 @@ struct AHO_AUTOMATON {    // one heap block, starting with this header
     // every byte when folded, which maps both cases of a letter to one).
     uint64_t filter[2][AHO_FILTER_BITS / 64];
     // n_states * stride cells. A transition is the next state's row (its number times
-    // stride), complemented (~row, negative) when a literal ends in the next state.
+    // stride), | AHO_TRIE_EDGE when it is an edge of the trie, complemented (~, negative)
+    // when a literal ends in the next state.
     int32_t *trans;
 };
 
 // The two cells after a state's transitions.
 constexpr int AHO_INFO = 0;    // depth | (length of the longest literal ending here) << 8
 constexpr int AHO_FIRST = 1;   // the smallest index of a literal equal to the state's path, or -1
+constexpr int32_t AHO_TRIE_EDGE = 1;   // flag of a transition: the next state extends the path
 
 // Whether the engine runs on this machine (the vector ones need the CPU's support).
 bool multi_engine_available(MULTI_ENGINE engine);

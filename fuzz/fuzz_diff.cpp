@@ -2,8 +2,10 @@
 // call and aborts when their answers differ: start and length without a record, and
 // with one also the record (its count and that many pairs), which the library finds
 // with the walk aimed at the fast engine's answer.
-// Input: byte 0 holds the compile flag (bit 0), the match flags (bits 1-2) and the
-// operation (bits 3-4); the rest is pattern, a NUL byte, text. Patterns and texts are
+// Input: byte 0 holds the compile flag (bit 0), the match flags (bits 1-2), the
+// operation (bits 3-4) and whether the fast engine answers through a handle made by
+// ere_share (bit 5); the rest is pattern, a NUL byte, text. No call may report a match
+// it could not complete (ere_match_error). Patterns and texts are
 // kept short and counted repeats small, since the walk may take exponential time.
 #include <cctype>
 #include <cstdint>
@@ -86,12 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ERE *ere = ere_compile(pattern.c_str(), control & 1, &error);
     if (!ere) return 0;
     int flags = (control >> 1) & 3, op = (control >> 3) % 3;
+    ERE *share = control & 32 ? ere_share(ere, &error) : nullptr;
+    ERE *fast_handle = share ? share : ere;
     for (int offset = 0; offset <= static_cast<int>(text.size()); ++offset)
         for (bool with_record : {false, true}) {
             ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
             ANSWER walk = run(ere, op, flags, text.c_str(), offset, with_record);
+            int walk_error = ere_match_error(ere);
             ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
-            ANSWER fast = run(ere, op, flags, text.c_str(), offset, with_record);
+            ANSWER fast = run(fast_handle, op, flags, text.c_str(), offset, with_record);
+            if (walk_error != 0 || ere_match_error(fast_handle) != 0) {
+                std::fprintf(stderr, "pattern '%s' text '%s': a match reported no memory\n",
+                             pattern.c_str(), text.c_str());
+                std::abort();
+            }
             if (!same(walk, fast)) {
                 std::fprintf(
                     stderr,
@@ -103,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 std::abort();
             }
         }
+    ere_discard(share);
     ere_discard(ere);
     return 0;
 }

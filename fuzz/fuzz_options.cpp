@@ -29,6 +29,7 @@
 #include "fuzz_check.h"
 #include "glob.h"
 #include "options.h"
+#include "parallel_walk.h"
 #include "pathwalk.h"
 #include "report.h"
 #include "search.h"
@@ -179,6 +180,15 @@ void info(const char *format, ...) {
     (void)format;
     FUZZ_CHECK(!"info is for the path walk only");
 }
+
+// The search threads are beyond start-up too: parallel_start leaves parallel_running
+// false, so main hands every argument to trawlex or trawlex_stream as in a one-thread run.
+void parallel_start(int) {}
+void parallel_add_stdin(void) { FUZZ_CHECK(!"no search threads were started"); }
+void parallel_finish(void) { FUZZ_CHECK(!"no search threads were started"); }
+bool parallel_hold(RECORD_KIND, const char *, size_t) { return false; }
+bool parallel_hold_number(OUTPUT_NUMBER, unsigned long *) { return false; }
+bool parallel_heading(bool) { return true; }
 
 void trawlex(const char *path) { recorded.handed.push_back(std::string("path:") + path); }
 

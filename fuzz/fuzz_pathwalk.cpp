@@ -18,13 +18,15 @@
 // whose type has the directory bit, so that listing them fails with "not a directory".
 // Permissions bind root too: the walk and the model run without CAP_DAC_OVERRIDE and
 // CAP_DAC_READ_SEARCH in the effective set. No FIFOs: opening one blocks the walk.
+// Standard error is the capture file while the walk runs: sanitizer reports are sent
+// to the real one, but a timeout's report is lost there (replay the input to see it).
 // Running out of descriptors makes listings fail with "out of resource" and files with
 // "can't open".
 // Checks: the walk's standard output (one count line per searched file, as -c with
 // names) and its messages on standard error, captured together in order, are byte for
 // byte the model's; the walk leaves no descriptor open. The model lists directories
 // with opendir and readdir, in the order they give, as the walk must. Inputs whose
-// walk would pass MAX_VISITS paths are skipped.
+// walk would pass MAX_VISITS paths, and patterns with back-references, are skipped.
 // Replayed on fuzz/corpus/fuzz_pathwalk and fuzz/regressions/fuzz_pathwalk by ctest.
 #include <cerrno>
 #include <cstdint>
@@ -49,6 +51,10 @@
 #include "options.h"
 #include "output.h"
 #include "pathwalk.h"
+
+// The sanitizers' report descriptor, where they are linked in: their reports go to the
+// real standard error while the walk's goes to the capture file.
+extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
 
 namespace {
 
@@ -266,8 +272,20 @@ bool make_entry(int kind, const std::string &at, int argument,
     return false;
 }
 
+// Whether the expression may hold a back-reference: those are matched by the
+// exhaustive walk of the library, whose time on '.*.*.*.*\1' and a name of thirty
+// bytes is out of all proportion to the path walk this target is about.
+bool has_back_reference(const std::string &text) {
+    for (size_t i = 0; i + 1 < text.size(); i++) {
+        if (text[i] != '\\') continue;
+        if (text[i + 1] >= '1' && text[i + 1] <= '9') return true;
+        i++;
+    }
+    return false;
+}
+
 // A compiled path-name pattern of the given kind, or null for none; false when the
-// text is no pattern (the command would have ended with a message).
+// text is no pattern (the command would have ended with a message) or is skipped.
 bool path_pattern(int kind, BYTES *in, bool fold, ERE **pattern) {
     *pattern = nullptr;
     if (kind != 1 && kind != 2) return true;
@@ -278,6 +296,7 @@ bool path_pattern(int kind, BYTES *in, bool fold, ERE **pattern) {
         if (!glob_to_ere(text.c_str(), translation.data(), translation.size())) return false;
         text = translation.data();
     }
+    if (has_back_reference(text)) return false;
     int error = 0;
     *pattern = ere_compile(text.c_str(), fold ? ERE_NOCASE : 0, &error);
     return *pattern != nullptr;
@@ -297,6 +316,11 @@ void limit_descriptors(int room) {
     rlimit limit = descriptor_limit;
     if (room >= 0) limit.rlim_cur = rlim_t(lowest_free_descriptor() + room);
     FUZZ_CHECK(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+}
+
+void report_to(int descriptor) {
+    if (__sanitizer_set_report_fd != nullptr)
+        __sanitizer_set_report_fd(reinterpret_cast<void *>(intptr_t(descriptor)));
 }
 
 // Everything written to the capture file since it was emptied.
@@ -370,6 +394,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int saved_stderr = dup(STDERR_FILENO);
     FUZZ_CHECK(saved_stderr >= 0);
     FUZZ_CHECK(dup2(capture, STDERR_FILENO) == STDERR_FILENO);
+    report_to(saved_stderr);
     set_overrides(false);
     if (descriptor_room >= 0) limit_descriptors(descriptor_room);
     for (const std::string &start : starts) model_walk(&m, start);
@@ -386,6 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     limit_descriptors(-1);
     set_overrides(true);
     dup2(saved_stderr, STDERR_FILENO);
+    report_to(STDERR_FILENO);
     close(saved_stderr);
     if (walked) {
         std::string got = captured();

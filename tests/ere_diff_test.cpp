@@ -330,4 +330,33 @@ TEST(EreDiff, BlockScanWithTheSmallestCache) {
     block_scan_run(env_number("ERE_DIFF_SEED", 1) + 3000, env_number("ERE_DIFF_PATTERNS", 300));
 }
 
+// Alternations of many short words, alone and among other pieces, so that the required
+// literals are searched for at once (packed up to 64 words, the automaton beyond, cut
+// shorter when it cannot hold them), with and without folding.
+TEST(EreDiff, AlternationsOfManyWords) {
+    static const char *const frames[] = {"(%s)", "x?(%s)b*", "\\<(%s)\\>", "(%s)$", "a(%s)+"};
+    TALLY tally;
+    GENERATOR gen{std::mt19937(29)};
+    for (int n : {17, 40, 70})
+        for (const char *frame : frames)
+            for (int cflags : {0, ERE_NOCASE}) {
+                std::string words;
+                for (int i = 0; i < n; ++i) {
+                    if (i > 0) words += "|";
+                    for (int k = 1 + gen.pick(4); k > 0; --k) words += "abcAB"[gen.pick(5)];
+                }
+                std::string pattern = frame;
+                pattern.replace(pattern.find("%s"), 2, words);
+                int error = 0;
+                ERE *ere = ere_compile(pattern.c_str(), cflags, &error);
+                ASSERT_NE(ere, nullptr) << pattern;
+                for (int k = 0; k < 6; ++k) {
+                    std::string text = random_text(gen, cflags ? "abcx " : "abcABx ", 16);
+                    compare_text(ere, pattern, cflags, text, tally);
+                }
+                ere_discard(ere);
+            }
+    EXPECT_EQ(tally.mismatches, 0);
+}
+
 }   // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "ere.h"
 #include "ere_internal.h"
@@ -73,6 +76,43 @@ TEST(EreFast, RequiredLiteral) {
         EXPECT_EQ(literals, row.literal);
         ere_discard(ere);
     }
+}
+
+// 66 required literals (more than the packed search takes) of 24 bytes over more than 200
+// byte values need more cells than the searcher's automaton holds: they are cut to 12
+// bytes (still required prefixes), and the search still finds each word, as the walk
+// does.
+TEST(EreFast, LiteralsTooLargeForTheAutomatonAreCut) {
+    std::string alphabet = "!\"#%&',-/:;<=>@_`";
+    for (int c = 0; c < 256; ++c)
+        if ((c >= 128 || std::isalnum(c)) && c != 0) alphabet += static_cast<char>(c);
+    std::mt19937 rng(66);
+    std::vector<std::string> words(66);
+    std::string pattern;
+    for (std::string &word : words) {
+        for (int k = 0; k < 24; ++k) word += alphabet[rng() % alphabet.size()];
+        pattern += (pattern.empty() ? "(" : "|") + word;
+    }
+    pattern += ")";
+    int error = 0;
+    ERE *ere = ere_compile(pattern.c_str(), 0, &error);
+    ASSERT_NE(ere, nullptr) << error;
+    ASSERT_NE(ere->fast, nullptr);
+    EXPECT_EQ(ere->fast->n_literals, 66);
+    for (int i = 0; i < ere->fast->n_literals; ++i) EXPECT_EQ(ere->fast->literals[i].len, 12);
+    for (const std::string &text :
+         {"zz" + words[7] + "zz", "zz" + words[65].substr(0, 20), "zz" + words[0]}) {
+        int fast_start = -1, fast_length = -1, walk_start = -1, walk_length = -1;
+        int fast = ere_match_fwd(ere, 0, text.c_str(), 0, &fast_start, &fast_length, nullptr);
+        {
+            ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
+            EXPECT_EQ(ere_match_fwd(ere, 0, text.c_str(), 0, &walk_start, &walk_length, nullptr),
+                      fast);
+        }
+        EXPECT_EQ(fast_start, walk_start);
+        EXPECT_EQ(fast_length, walk_length);
+    }
+    ere_discard(ere);
 }
 
 // Former bugs: looking for a later literal of a set only before the place of an earlier

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -86,9 +87,11 @@ TEST(TrawlexInput, IoErrorOnANamedFileIsReportedAndTheNextFileSearched) {
     tree.file("file", "hit\n");
     RUN_SETUP setup;
     setup.cwd = tree.root;
+    // The reason is the C library's text for EIO, which differs between libraries.
     EXPECT_TRUE(same_run(run_trawlex({"-c", "hit", "/proc/self/mem", "file"}, setup),
                          "      0 /proc/self/mem\n      1 file\n",
-                         "trawlex: can't read /proc/self/mem: Input/output error\n", 0));
+                         std::string("trawlex: can't read /proc/self/mem: ") + strerror(EIO) + "\n",
+                         0));
 }
 
 // A pipe set O_NONBLOCK by the program that made it, holding two lines and the start of a

@@ -45,7 +45,22 @@ gcc_file(crtbegin crtbeginT.o)
 gcc_file(crtend crtend.o)
 gcc_file(libgcc libgcc.a)
 
-set(CMAKE_C_FLAGS_INIT "-nostdinc -isystem ${musl_include} -isystem ${gcc_include}")
+# The kernel's interface headers (linux/, asm/: Debian's linux-libc-dev) belong to no C
+# library; musl's builds take them as they are, beside musl's own headers.
+set(kernel_include ${TRAWLEX_MUSL_RUNTIME}/kernel-include)
+file(MAKE_DIRECTORY ${kernel_include})
+foreach(link linux:/usr/include/linux asm-generic:/usr/include/asm-generic
+             asm:/usr/include/x86_64-linux-gnu/asm)
+  string(REPLACE ":" ";" parts ${link})
+  list(GET parts 0 name)
+  list(GET parts 1 target)
+  if(NOT EXISTS ${kernel_include}/${name})
+    file(CREATE_LINK ${target} ${kernel_include}/${name} SYMBOLIC)
+  endif()
+endforeach()
+
+set(CMAKE_C_FLAGS_INIT
+  "-nostdinc -isystem ${musl_include} -isystem ${kernel_include} -isystem ${gcc_include}")
 # The C++ library's wrappers of the C headers come first: they include_next musl's.
 set(CMAKE_CXX_FLAGS_INIT
   "-nostdinc -isystem ${cxx_include} -isystem ${cxx_include}/x86_64-linux-musl ${CMAKE_C_FLAGS_INIT}")

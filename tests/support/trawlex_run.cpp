@@ -64,9 +64,10 @@ std::string read_whole(FILE *file) {
     for (size_t got; (got = fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, got);
     return bytes;
 }
-}   // namespace
 
-RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup) {
+// One run with TRAWLEX_THREADS set to `threads`.
+RUN_RESULT run_once(const std::vector<std::string> &arguments, const RUN_SETUP &setup,
+                    int threads) {
     FILE *input = tmpfile();
     FILE *out = tmpfile();
     FILE *err = tmpfile();
@@ -80,7 +81,8 @@ RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETU
     for (std::string &argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::string term = setup.term != nullptr ? std::string("TERM=") + setup.term : "";
-    std::vector<char *> environment;
+    std::string threads_setting = "TRAWLEX_THREADS=" + std::to_string(threads);
+    std::vector<char *> environment{threads_setting.data()};
     if (setup.term != nullptr) environment.push_back(term.data());
     environment.push_back(nullptr);
 
@@ -91,7 +93,8 @@ RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETU
         int output = fileno(out);
         if (setup.output_path != nullptr) output = open(setup.output_path, O_WRONLY);
         int stdin_from = setup.input_descriptor >= 0 ? setup.input_descriptor : fileno(input);
-        if (dup2(stdin_from, 0) < 0 || dup2(output, 1) < 0 || dup2(fileno(err), 2) < 0) _exit(121);
+        int error_output = setup.merged ? output : fileno(err);
+        if (dup2(stdin_from, 0) < 0 || dup2(output, 1) < 0 || dup2(error_output, 2) < 0) _exit(121);
         if (setup.input_descriptor == RUN_STDIN_CLOSED) close(0);
         if (setup.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(122);
@@ -107,6 +110,24 @@ RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETU
     fclose(out);
     fclose(err);
     return result;
+}
+
+// Thread counts every run is repeated at, beside the one-thread run: an odd count, and
+// one above the number of files of any test tree (and above the CPUs of small machines).
+constexpr int COMPARED_THREADS[] = {2, 5, 16};
+}   // namespace
+
+RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup) {
+    if (setup.threads > 0) return run_once(arguments, setup, setup.threads);
+    // A descriptor of the test's own is read once: the run is not repeated.
+    if (setup.input_descriptor >= 0) return run_once(arguments, setup, 1);
+    RUN_RESULT one = run_once(arguments, setup, 1);
+    for (int threads : COMPARED_THREADS) {
+        RUN_RESULT many = run_once(arguments, setup, threads);
+        EXPECT_TRUE(same_run(many, one.out, one.err, one.status))
+            << "(expected: the one-thread run; got: the run at " << threads << " threads)";
+    }
+    return one;
 }
 
 std::string visible(const std::string &bytes) {

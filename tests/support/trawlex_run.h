@@ -1,5 +1,5 @@
 // trawlex_run.h: test support for running the real trawlex binary: a temporary
-// tree of files, a run with a controlled environment (TERM only), standard input
+// tree of files, a run with a controlled environment (TERM and TRAWLEX_THREADS), standard input
 // and standard output, and a byte-exact comparison that prints expected and got as
 // two blocks with control bytes made visible. Implemented in trawlex_run.cpp.
 #ifndef TRAWLEX_RUN_H
@@ -33,6 +33,9 @@ struct RUN_SETUP {
     const char *output_path = nullptr;   // standard output goes here instead of being captured
     bool as_nobody = false;              // give up root before the run, so permissions count
     int free_descriptors = -1;           // when >= 0: RLIMIT_NOFILE leaves the run this many
+    bool merged = false;   // standard error goes where standard output goes (err stays empty)
+    int threads = 0;       // TRAWLEX_THREADS of the run; 0: at 1 thread, and again at several
+                           // counts, each of which must write the same bytes
 };
 
 struct RUN_RESULT {
@@ -41,6 +44,9 @@ struct RUN_RESULT {
     int status;   // exit status, or 128 + signal number
 };
 
+// Runs trawlex; unless setup.threads is set (or input_descriptor, which is read once), at
+// one thread and then at several thread counts, failing the test where any of them
+// differs from the one-thread run, whose result it returns.
 RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup = {});
 
 // Control bytes as \e, \t, \0, \xNN; newlines kept, so blocks read as the output.

@@ -1,6 +1,7 @@
 // main.cpp: the trawlex command's entry point: reads the options, compiles the
 // four patterns, settles the colour and heading defaults, and hands each file
-// argument to the line search ("-", as "stdin") or to the path walk.
+// argument to the line search ("-", as "stdin") or to the path walk; with more than one
+// thread (threads.h) the files are searched by the threads of parallel_walk.h.
 // Exported: main.
 // Invariants: the option state (options.h) is written here only, before the first
 // file argument is searched; glob translations live in main's frame for the whole
@@ -15,9 +16,11 @@
 #include "glob.h"
 #include "options.h"
 #include "output.h"
+#include "parallel_walk.h"
 #include "pathwalk.h"
 #include "report.h"
 #include "search.h"
+#include "threads.h"
 
 namespace {
 // What option reading leaves for the rest of start-up besides the option state.
@@ -143,12 +146,20 @@ int main(int argc, char **argv) {
     output_init();
     colour_init();
 
+    // Console attributes change at once, outside the output stream, so they cannot be
+    // held for a file's turn: coloured console output is searched on this thread.
+    bool console_colour = PLATFORM_COLOUR_METHOD == COLOUR_METHOD_CONSOLE && colour;
+    int threads = console_colour ? 1 : search_thread_count();
+    if (threads > 1 && s.argument < argc) parallel_start(threads);
     for (int i = s.argument; i < argc; i++) {
-        if (strcmp(argv[i], "-") == 0)
-            trawlex_stream(STDIN_FILENO, "stdin");
-        else
+        if (strcmp(argv[i], "-") != 0)
             trawlex(argv[i]);
+        else if (parallel_running)
+            parallel_add_stdin();
+        else
+            trawlex_stream(STDIN_FILENO, "stdin");
     }
+    if (parallel_running) parallel_finish();
 
     if (ere_pattern != nullptr) ere_discard(ere_pattern);
     if (ere_exclude != nullptr) ere_discard(ere_exclude);

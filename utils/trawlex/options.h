@@ -1,7 +1,8 @@
 // options.h: the process-wide option state of the trawlex command.
 // Written only by main during start-up (option reading, the -S overrides, pattern
 // compilation, the colour and heading defaults); read-only once the first file
-// argument is searched. Flags hold 0 or 1.
+// argument is searched (ere, which each search thread sets for itself, aside). Flags
+// hold 0 or 1.
 // Read by search.cpp, pathwalk.cpp and colour.cpp; set by main.cpp.
 #ifndef TRAWLEX_OPTIONS_H
 #define TRAWLEX_OPTIONS_H
@@ -24,7 +25,9 @@ inline int recurse = 0;                                // descend into directori
 inline int quiet = 0;                                  // no path-walk messages (-q)
 inline int show_file = 0;   // headings and names on count lines (-f, -F, else computed)
 
-inline ERE *ere = nullptr;               // the search pattern; owned by main
+// The search pattern: main's thread holds the one main compiled and owns; each search
+// thread of a parallel run holds its own share of it (ere_share, parallel_walk.cpp).
+inline constinit thread_local ERE *ere = nullptr;
 inline ERE *ere_pattern = nullptr;       // include pattern (-n, -N), or null
 inline ERE *ere_exclude = nullptr;       // file-exclude pattern (-x, -X), or null
 inline ERE *ere_exclude_dir = nullptr;   // directory-exclude pattern (-y, -Y), or null

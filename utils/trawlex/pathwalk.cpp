@@ -1,11 +1,13 @@
 // pathwalk.cpp: trawlex, which takes one path and decides, by stat and by its base
 // name, whether to search it as a file, to list it as a directory and walk each
 // entry, or to pass over it. The walk is depth-first in pre-order.
-// Exported: trawlex (pathwalk.h).
+// Exported: trawlex, open_to_search, search_file (pathwalk.h).
 // Invariants: the base-name copy and the joined path live in each level's frame and
 // are never written past (PLATFORM_PATH_LIMIT + 1 bytes each); one ROVEL listing is
 // open per directory level the walk is inside; a path is used exactly as typed or
-// built, never normalised; paths reach info only as arguments of fixed formats.
+// built, never normalised; paths reach info only as arguments of fixed formats. In a
+// parallel run the walk stays on one thread and hands each file to parallel_add_file,
+// in the order it would search them.
 // Tested by trawlex_pathwalk_test.cpp.
 #include "pathwalk.h"
 
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include "options.h"
+#include "parallel_walk.h"
 #include "report.h"
 #include "rovel.h"
 #include "search.h"
@@ -69,16 +72,20 @@ void walk_directory(const char *path) {
     rovel_close(listing);
 }
 
-void search_file(const char *path) {
+}   // namespace
+
+int open_to_search(const char *path) {
     int descriptor = open(path, O_RDONLY);
-    if (descriptor < 0) {
-        if (!quiet) info("can't open %s for reading", path);
-        return;
-    }
+    if (descriptor < 0 && !quiet) info("can't open %s for reading", path);
+    return descriptor;
+}
+
+void search_file(const char *path) {
+    int descriptor = open_to_search(path);
+    if (descriptor < 0) return;
     trawlex_stream(descriptor, path);
     close(descriptor);
 }
-}   // namespace
 
 void trawlex(const char *path) {
     const char *base = base_name_of(path);
@@ -93,7 +100,8 @@ void trawlex(const char *path) {
     if (insensitive_fn) tolower_str(base_copy);
 
     struct stat status;
-    bool directory = stat(path, &status) == 0 && (status.st_mode & MODE_DIRECTORY_BIT) != 0;
+    bool found = stat(path, &status) == 0;
+    bool directory = found && (status.st_mode & MODE_DIRECTORY_BIT) != 0;
     if (directory) {
         if (ere_exclude_dir != nullptr && selects(ere_exclude_dir, base_copy)) return;
         if (!recurse) return;
@@ -102,5 +110,8 @@ void trawlex(const char *path) {
     }
     if (ere_exclude != nullptr && selects(ere_exclude, base_copy)) return;
     if (ere_pattern != nullptr && !selects(ere_pattern, base_copy)) return;
-    search_file(path);
+    if (parallel_running)
+        parallel_add_file(path, found && !S_ISREG(status.st_mode), found ? status.st_size : 0);
+    else
+        search_file(path);
 }

@@ -6,4 +6,11 @@
 // over it, by its type and its base name; reports through info unless -q.
 void trawlex(const char *path);
 
+// Opens the file for reading, or reports that it can't be opened and returns -1.
+int open_to_search(const char *path);
+
+// Opens the file and searches it, or reports that it can't be opened; the search threads
+// of a parallel run call it for the files the walk gives them.
+void search_file(const char *path);
+
 #endif   // TRAWLEX_PATHWALK_H

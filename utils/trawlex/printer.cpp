@@ -24,28 +24,19 @@ void end_line() { output_bytes("\n", 1); }
 void file_prefix(PRINTER *printer) {
     if (printer->headed) return;
     printer->headed = true;
-    if (!show_file) return;
+    if (!show_file || !output_heading_begin()) return;
     output_string("\n--- ");
     colour_file_prefix();
     output_string(printer->name);
     colour_normal();
     output_string(" ---\n\n");
+    output_heading_end();
 }
 
-// The number right-aligned in 7 columns and a tab, as printf's "%7lu\t" (which costs
-// more than the rest of a printed line).
 void line_prefix(unsigned long number) {
     if (!show_line) return;
-    char text[32];
-    char *first = text + sizeof text - 1;
-    *first = '\t';
-    do {
-        *--first = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (first > text + sizeof text - 8) *--first = ' ';
     colour_num_prefix();
-    output_bytes(first, static_cast<size_t>(text + sizeof text - first));
+    output_number(OUTPUT_LINE_NUMBER, number);
     colour_normal();
 }
 
@@ -92,9 +83,7 @@ void printer_matched_line(PRINTER *printer, unsigned long number, const char *li
 }
 
 void printer_count(const PRINTER *printer, unsigned long count) {
-    char text[32];
-    int length = snprintf(text, sizeof text, "%7lu", count);
-    output_bytes(text, static_cast<size_t>(length));
+    output_number(OUTPUT_COUNT, count);
     if (show_file) {
         output_string(" ");
         output_string(printer->name);

@@ -1,7 +1,7 @@
 // reader.cpp: line pieces out of large read(2) blocks.
-// Exported: reader_open, reader_next_piece, reader_next_line, reader_skip_before,
-// reader_jump_before and the test hook reader_testing_set_input (reader.h;
-// reader_buffered and reader_error are inline there).
+// Exported: reader_open, reader_open_range, reader_next_piece, reader_next_line,
+// reader_skip_before, reader_jump_before and the test hook reader_testing_set_input
+// (reader.h; reader_buffered and reader_error are inline there).
 // Invariants: reader_next_piece reads only when block[start, end) holds no complete
 // piece (no newline within its first PLATFORM_PIECE_SIZE bytes and fewer than that
 // many bytes), so it never waits for input while a whole line is buffered; before
@@ -40,10 +40,18 @@ void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void))
     reader->before_wait = before_wait;
     reader->may_wait = fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
     reader->finished = false;
+    reader->position = -1;
+    reader->stop = -1;
     reader->start = 0;
     reader->end = 0;
     reader->nul = 0;
     reader->nul_found = false;
+}
+
+void reader_open_range(LINE_READER *reader, int descriptor, long long start, long long stop) {
+    reader_open(reader, descriptor, nullptr);
+    reader->position = start;
+    reader->stop = stop;
 }
 
 void reader_testing_set_input(LINE_READER *reader, const READER_INPUT *input) {
@@ -67,10 +75,17 @@ bool fill_block(LINE_READER *reader) {
     reader->nul_found = false;
     if (reader->may_wait && reader->before_wait != nullptr) reader->before_wait();
     for (;;) {
-        ssize_t got = reader->input->read(reader->descriptor, reader->block + reader->end,
-                                          READER_BLOCK_SIZE - reader->end);
+        char *into = reader->block + reader->end;
+        size_t room = READER_BLOCK_SIZE - reader->end;
+        if (reader->stop >= 0)
+            room = static_cast<size_t>(
+                std::min<long long>(static_cast<long long>(room), reader->stop - reader->position));
+        ssize_t got = reader->position < 0 ? reader->input->read(reader->descriptor, into, room)
+                      : room == 0          ? 0
+                                  : pread(reader->descriptor, into, room, reader->position);
         if (got > 0) {
             reader->end += static_cast<size_t>(got);
+            if (reader->position >= 0) reader->position += got;
             return true;
         }
         if (got < 0 && errno == EINTR) continue;

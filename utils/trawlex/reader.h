@@ -35,6 +35,8 @@ struct LINE_READER {
     void (*before_wait)(void);   // called before a read that may wait (pipe, terminal), or null
     bool may_wait;               // the input is not a regular file
     bool finished;               // read(2) reported the end of the input or an error
+    long long position;          // where pread(2) reads next, or -1: read(2) at the offset
+    long long stop;              // where the input ends for pread(2), or -1: at its end
     size_t start;                // block[start, end) holds the bytes not yet handed out;
     size_t end;                  //   start <= end <= READER_BLOCK_SIZE
     size_t nul;                  // block[start, nul) holds no NUL byte (while start <= nul),
@@ -46,6 +48,10 @@ struct LINE_READER {
 };
 
 void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void));
+
+// The same for the bytes [start, stop) of a regular file (stop -1: to its end), read with
+// pread(2), so several readers may share one descriptor.
+void reader_open_range(LINE_READER *reader, int descriptor, long long start, long long stop);
 
 // Test-only: the reader gets its bytes from input (which must outlive it) from now on.
 void reader_testing_set_input(LINE_READER *reader, const READER_INPUT *input);

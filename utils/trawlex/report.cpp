@@ -1,9 +1,10 @@
 // report.cpp: usage, fatal and info: the command's only messages, all on standard
 // error, never coloured.
-// Exported: usage, fatal, info (report.h).
+// Exported: usage, fatal, info, report_line (report.h).
 // Invariants: a message is formatted into MESSAGE_CAPACITY characters and cut there,
 // never written past; every message, and the usage text, leaves in one write(2)
-// call, so it is never split by other output. Paths and patterns reach these functions only
+// call, so it is never split by other output; info empties standard output's buffer
+// first, so that a message stands after the output that came before it. Paths and patterns reach these functions only
 // as arguments of fixed formats.
 // Tested by trawlex_cli_test.cpp.
 #include "report.h"
@@ -19,10 +20,13 @@
 
 #include "io_wait.h"
 #include "options.h"
+#include "output.h"
+#include "parallel_walk.h"
 #include "platform_settings.h"
 
 namespace {
 constexpr size_t MESSAGE_CAPACITY = 256;   // characters of a message, before the terminator
+constexpr size_t LINE_CAPACITY = sizeof "trawlex: " + MESSAGE_CAPACITY + 1;
 
 // Writes all of the bytes to standard error, as far as it will take them.
 void write_to_stderr(const char *bytes, size_t length) {
@@ -36,12 +40,11 @@ void write_to_stderr(const char *bytes, size_t length) {
     }
 }
 
-void report(const char *format, va_list arguments) {
+// The message line "trawlex: <message>\n" in line; returns its length.
+size_t format_line(char (&line)[LINE_CAPACITY], const char *format, va_list arguments) {
     char message[MESSAGE_CAPACITY + 1];
     vsnprintf(message, sizeof message, format, arguments);   // cuts a long message
-    char line[sizeof "trawlex: " + MESSAGE_CAPACITY + 1];
-    int length = snprintf(line, sizeof line, "%s: %s\n", progname, message);
-    write_to_stderr(line, static_cast<size_t>(length));
+    return static_cast<size_t>(snprintf(line, sizeof line, "%s: %s\n", progname, message));
 }
 
 constexpr const char *usage_lines[] = {
@@ -91,17 +94,29 @@ void usage(void) {
     exit(1);
 }
 
+// fatal is called before any output or for a failed write to standard output, so it
+// writes its line without emptying the output buffer first.
 void fatal(const char *format, ...) {
+    char line[LINE_CAPACITY];
     va_list arguments;
     va_start(arguments, format);
-    report(format, arguments);
+    size_t length = format_line(line, format, arguments);
     va_end(arguments);
+    write_to_stderr(line, length);
     exit(1);
 }
 
 void info(const char *format, ...) {
+    char line[LINE_CAPACITY];
     va_list arguments;
     va_start(arguments, format);
-    report(format, arguments);
+    size_t length = format_line(line, format, arguments);
     va_end(arguments);
+    if (parallel_running && parallel_hold(RECORD_ERR, line, length)) return;
+    report_line(line, length);
+}
+
+void report_line(const char *line, size_t length) {
+    output_flush();
+    write_to_stderr(line, length);
 }

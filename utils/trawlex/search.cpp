@@ -3,13 +3,16 @@
 // finds the matches, counts them, and hands what is to be printed to the printer; a
 // read error is reported when the stream ends. A stream that is the output file is
 // not searched.
-// Exported: trawlex_stream, match_must_be_complete, tolower_str (search.h).
+// Exported: trawlex_stream, trawlex_stream_part, stream_is_output, match_must_be_complete,
+// tolower_str (search.h).
 // Invariants: the reader (whose block holds each line in place), the folded copy, the
 // spans and the sub-expression record live in the frame of trawlex_stream; offsets found
 // in the folded copy are used on the line, since folding never changes a length. Every
 // search is given the whole line and an offset into it, so anchors and word tests see the
-// line as a whole. The option state is only read.
-// Tested by trawlex_cli_test.cpp and trawlex_input_test.cpp.
+// line as a whole. The option state is only read. A part of a file is searched as if it
+// were the whole stream: its line numbers and count start from 0 (output_number counts
+// them on from the parts before).
+// Tested by trawlex_cli_test.cpp, trawlex_input_test.cpp and trawlex_parallel_test.cpp.
 #include "search.h"
 
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "ere_block.h"
 #include "options.h"
 #include "output.h"
+#include "parallel_walk.h"
 #include "printer.h"
 #include "reader.h"
 #include "report.h"
@@ -82,6 +86,7 @@ unsigned long search_line(PRINTER *printer, const char *line, const char *text, 
 void match_must_be_complete(const ERE *pattern) {
     int code = ere_match_error(pattern);
     if (code == 0) return;
+    if (parallel_running) parallel_wait_for_turn();   // what comes before is written first
     output_flush();
     fatal("%s", ere_error(code));
 }
@@ -92,11 +97,17 @@ char *tolower_str(char *text) {
     return text;
 }
 
-void trawlex_stream(int descriptor, const char *name) {
-    if (output_is_file_of(descriptor)) {
-        if (!quiet) info("can't search %s: it is the output", name);
-        return;
-    }
+bool stream_is_output(int descriptor, const char *name) {
+    if (!output_is_file_of(descriptor)) return false;
+    if (!quiet) info("can't search %s: it is the output", name);
+    return true;
+}
+
+namespace {
+// The line loop over what the reader hands out, the message of a read error, and the
+// count line of -c when `last` (the stream's end); returns the pieces read (kept under
+// -l and -v) and the count.
+STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
     char folded[LINE_BUFFER_SIZE];
     PRINT_SPAN spans[SPAN_CAPACITY];
     ERE_SUBS record;
@@ -106,8 +117,6 @@ void trawlex_stream(int descriptor, const char *name) {
     PRINTER printer;
     printer_start(&printer, name);
 
-    LINE_READER reader;
-    reader_open(&reader, descriptor, output_flush);
     // Pieces that end before the first place where the pattern can touch the buffered
     // bytes hold no match: they are counted, not searched (not when -v prints them).
     // Without -l and -v nothing needs their number, and they are passed over uncounted
@@ -143,5 +152,21 @@ void trawlex_stream(int descriptor, const char *name) {
     // be opened is; what was read before it has been searched and counted.
     if (reader_error(&reader) != 0 && !quiet)
         info("can't read %s: %s", name, strerror(reader_error(&reader)));
-    if (count_mode) printer_count(&printer, count);
+    if (count_mode && last) printer_count(&printer, count);
+    return STREAM_TALLY{line_number, count};
+}
+}   // namespace
+
+void trawlex_stream(int descriptor, const char *name) {
+    if (stream_is_output(descriptor, name)) return;
+    LINE_READER reader;
+    reader_open(&reader, descriptor, output_flush);
+    search_lines(reader, name, true);
+}
+
+STREAM_TALLY trawlex_stream_part(int descriptor, const char *name, long long start,
+                                 long long stop) {
+    LINE_READER reader;
+    reader_open_range(&reader, descriptor, start, stop);
+    return search_lines(reader, name, stop < 0);
 }

@@ -12,6 +12,22 @@
 // not read: "can't search <name>: it is the output" (unless -q). Does not close it.
 void trawlex_stream(int descriptor, const char *name);
 
+// What the search of a stream or part found: the pieces read (exact under -l and -v,
+// where they are numbered) and the count of -c.
+struct STREAM_TALLY {
+    unsigned long pieces;
+    unsigned long count;
+};
+
+// Searches the bytes [start, stop) of a regular file (stop -1: to its end, and then the
+// count line of -c is written, with the count of all parts), read with pread(2); start
+// and stop are line starts, so the pieces are the file's own.
+STREAM_TALLY trawlex_stream_part(int descriptor, const char *name, long long start, long long stop);
+
+// Whether the open descriptor is the file standard output goes to; if so, says "can't
+// search <name>: it is the output" (unless -q).
+bool stream_is_output(int descriptor, const char *name);
+
 // Ends the run when the last match call on pattern could not be completed for want of
 // memory (ere_match_error): what was written stays, "trawlex: out of memory" goes to
 // standard error, the status is 1. A wrong answer is never given as a right one.

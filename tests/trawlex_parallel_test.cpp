@@ -1,0 +1,218 @@
+// trawlex_parallel_test.cpp: the number of search threads (TRAWLEX_THREADS, the CPUs of
+// the affinity mask, fewer when descriptors are short), and runs whose output is larger
+// than what a file may hold before its turn, with messages between, large files searched
+// in parts, and a FIFO read in its turn, at many threads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "threads.h"
+#include "trawlex_run.h"
+
+namespace {
+
+// Sets TRAWLEX_THREADS (or unsets it, for null) and puts the old value back.
+struct THREADS_SETTING {
+    std::string old;
+    bool was_set;
+    explicit THREADS_SETTING(const char *value) {
+        const char *current = getenv(THREADS_VARIABLE);
+        was_set = current != nullptr;
+        if (was_set) old = current;
+        if (value != nullptr)
+            setenv(THREADS_VARIABLE, value, 1);
+        else
+            unsetenv(THREADS_VARIABLE);
+    }
+    ~THREADS_SETTING() {
+        if (was_set)
+            setenv(THREADS_VARIABLE, old.c_str(), 1);
+        else
+            unsetenv(THREADS_VARIABLE);
+    }
+};
+
+// Lowers the soft descriptor limit and puts it back.
+struct DESCRIPTOR_LIMIT {
+    struct rlimit old;
+    explicit DESCRIPTOR_LIMIT(rlim_t soft) {
+        getrlimit(RLIMIT_NOFILE, &old);
+        struct rlimit lowered = old;
+        lowered.rlim_cur = soft;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DESCRIPTOR_LIMIT() { setrlimit(RLIMIT_NOFILE, &old); }
+};
+
+int cpus() {
+    cpu_set_t set;
+    sched_getaffinity(0, sizeof set, &set);
+    return CPU_COUNT(&set);
+}
+
+TEST(TrawlexParallel, ThreadCountFromTheVariableOrTheCpus) {
+    // Room for the deepest walk and every thread count of the table.
+    DESCRIPTOR_LIMIT limit(4096);
+    struct ROW {
+        const char *value;
+        int expected;   // 0: the CPUs
+    } rows[] = {
+        {"1", 1}, {"3", 3},  {"16", 16}, {"007", 7}, {"100000", THREADS_MAX}, {nullptr, 0}, {"", 0},
+        {"0", 0}, {"-2", 0}, {"4x", 0},  {" 4", 0},
+    };
+    for (const ROW &row : rows) {
+        SCOPED_TRACE(row.value != nullptr ? row.value : "(unset)");
+        THREADS_SETTING setting(row.value);
+        EXPECT_EQ(search_thread_count(), row.expected != 0 ? row.expected : cpus());
+    }
+}
+
+TEST(TrawlexParallel, FewDescriptorsFewerThreads) {
+    THREADS_SETTING setting("64");
+    {
+        DESCRIPTOR_LIMIT limit(100);   // not even the deepest walk fits
+        EXPECT_EQ(search_thread_count(), 1);
+    }
+    {
+        DESCRIPTOR_LIMIT limit(1024);   // the walk fits, and some threads beside it
+        int count = search_thread_count();
+        EXPECT_GT(count, 1);
+        EXPECT_LT(count, 64);
+    }
+}
+
+// Files whose output is larger than a file may hold before its turn (1 MiB) and larger
+// than all files together (16 MiB), with messages between them, both streams into one
+// file: the same bytes at one thread and at many.
+TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
+    TEMP_TREE tree;
+    std::string line(99, 'x');
+    line += '\n';
+    std::string big;
+    while (big.size() < (3 << 20)) big += line;
+    for (int i = 0; i < 8; i++) {
+        std::string dir = "t/d" + std::to_string(i);
+        tree.file(dir + "/big", big);
+        tree.file(dir + "/small", "x\n");
+        tree.file(dir + "/none", "y\n");
+    }
+    RUN_SETUP setup;
+    setup.cwd = tree.root;
+    setup.merged = true;
+    setup.threads = 1;
+    std::vector<std::string> arguments = {"-r", "-l", "x", "t", "nowhere", "t/d1"};
+    RUN_RESULT one = run_trawlex(arguments, setup);
+    ASSERT_EQ(one.status, 0);
+    ASSERT_GT(one.out.size(), size_t{24} << 20);
+    ASSERT_NE(one.out.find("trawlex: can't open nowhere for reading\n"), std::string::npos);
+    for (int threads : {2, 8, 16}) {
+        SCOPED_TRACE(threads);
+        setup.threads = threads;
+        RUN_RESULT many = run_trawlex(arguments, setup);
+        EXPECT_EQ(many.status, 0);
+        EXPECT_TRUE(many.out == one.out) << "the merged streams differ";
+    }
+}
+
+// Large files searched in parts: lines that cross where a part would begin (a long line
+// of many pieces, a NUL byte, a piece exactly 500 bytes long), a file that is one line, a
+// file without a last newline, matches only in a late part (the heading and line numbers
+// come from the parts before), and -c, -v, -l, -S, colour. run_trawlex compares each
+// run at several thread counts with the one-thread run.
+TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
+    const size_t MIB = 1 << 20;
+    std::string lines;
+    for (int i = 0; lines.size() < 3 * MIB; i++)
+        lines += (i % 7 == 0 ? "alpha beta " : "gamma ") + std::to_string(i) + "\n";
+    std::string crossing = lines.substr(0, MIB - 700) + std::string(1400, 'a') + "\n" +
+                           lines.substr(0, MIB - 10) + "x\0alpha\n" + lines.substr(0, MIB) +
+                           std::string(500, 'b') + "\nalpha";
+    std::string late = std::string(5 * MIB / 2, 'z') + "\nalpha late\n";
+    for (size_t at = 0; at < 2 * MIB; at += 4096) late[at] = '\n';
+    TEMP_TREE tree;
+    tree.file("lines", lines);
+    tree.file("crossing", crossing);
+    tree.file("one_line", std::string(3 * MIB, 'a'));
+    tree.file("late", late);
+    const std::vector<std::string> option_rows[] = {
+        {"-l"},       {"-c"},       {"-c", "-m"},       {"-v", "-l"},
+        {"-v", "-c"}, {"-S", "-l"}, {"-a", "-l", "-f"}, {"-i", "-F", "-l"},
+    };
+    RUN_SETUP setup;
+    setup.cwd = tree.root;
+    for (const char *file : {"lines", "crossing", "one_line", "late"})
+        for (const std::vector<std::string> &options : option_rows) {
+            std::vector<std::string> arguments = options;
+            arguments.push_back(std::string(file) == "one_line" ? "^a" : "(al)pha");
+            arguments.push_back(file);
+            SCOPED_TRACE(file + (" " + options[0]));
+            RUN_RESULT one = run_trawlex(arguments, setup);
+            EXPECT_EQ(one.status, 0);
+        }
+}
+
+// Reads from the descriptor until `want` bytes came or two seconds passed.
+std::string read_some(int descriptor, size_t want) {
+    std::string got;
+    while (got.size() < want) {
+        struct pollfd ready = {descriptor, POLLIN, 0};
+        if (poll(&ready, 1, 2000) <= 0) break;
+        char bytes[4096];
+        ssize_t n = read(descriptor, bytes, std::min(sizeof bytes, want - got.size()));
+        if (n <= 0) break;
+        got.append(bytes, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// A FIFO among the files: it is opened only when its turn comes, what came before leaves
+// before trawlex waits for it, its lines leave as they arrive, and the file after it
+// follows its end, at one thread and at many.
+TEST(TrawlexParallel, AFifoIsReadInItsTurnLineByLine) {
+    TEMP_TREE tree;
+    tree.file("first", "x first\n");
+    tree.file("last", "x last\n");
+    ASSERT_EQ(mkfifo(tree.at("fifo").c_str(), 0644), 0);
+    for (const char *threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            if (chdir(tree.root.c_str()) != 0) _exit(120);
+            dup2(out[1], 1);
+            close(out[0]);
+            std::string setting = std::string("TRAWLEX_THREADS=") + threads;
+            char *environment[] = {setting.data(), nullptr};
+            execle(TRAWLEX_BINARY, TRAWLEX_BINARY, "-F", "x", "first", "fifo", "last",
+                   static_cast<char *>(nullptr), environment);
+            _exit(123);
+        }
+        close(out[1]);
+        int fifo = open(tree.at("fifo").c_str(), O_WRONLY);   // waits for trawlex to open it
+        ASSERT_GE(fifo, 0);
+        // What came before leaves before the first read that may wait.
+        EXPECT_EQ(read_some(out[0], 8), "x first\n");
+        ASSERT_EQ(write(fifo, "x one\nno\n", 9), 9);
+        EXPECT_EQ(read_some(out[0], 6), "x one\n");
+        ASSERT_EQ(write(fifo, "x two\n", 6), 6);
+        EXPECT_EQ(read_some(out[0], 6), "x two\n");
+        close(fifo);
+        EXPECT_EQ(read_some(out[0], 100), "x last\n");
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+}   // namespace

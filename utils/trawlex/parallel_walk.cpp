@@ -1,0 +1,440 @@
+// parallel_walk.cpp: search threads fed in walk order, and the order in which their
+// output leaves.
+// Exported: parallel_running, parallel_start, parallel_add_file, parallel_add_stdin,
+// parallel_finish, parallel_wait_for_turn, parallel_hold, parallel_hold_number,
+// parallel_heading (parallel_walk.h).
+// Invariants: PARTs are the unit of order: a file, a part of a large file, a stream, or a
+// message of the walk. POOL::parts holds them from the head (front) on, in walk order;
+// everything in POOL is guarded by POOL::lock except the walk's batch (the walk's own), a
+// part's state bits (atomic) and its record and tally, which only the thread searching
+// the part touches until it sets PART_DONE, and then only the thread whose turn it is.
+// Exactly one thread may write to standard output and standard error at a time (holds
+// the turn): the thread searching the head part, or, once that part is done, the thread
+// that sets the second of its two bits; it writes out every done part from the head on
+// and hands the turn to the next by setting PART_HEAD (after its line and count bases).
+// A part that is not at the head holds its output (held_part) and waits when it holds
+// PART_HOLD_CAP bytes, or all parts together HOLD_BUDGET; the walk waits when about
+// PARTS_AHEAD parts are not yet written out. So memory stays bounded whatever the tree.
+// Tested by trawlex_parallel_test.cpp and trawlex_parallel_diff_test.cpp.
+#include "parallel_walk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "options.h"
+#include "pathwalk.h"
+#include "search.h"
+
+namespace {
+constexpr size_t PARTS_AHEAD = 1024;               // parts not yet written out, about
+constexpr size_t PART_HOLD_CAP = 1024 * 1024;      // bytes one part holds before it waits
+constexpr size_t HOLD_BUDGET = 16 * 1024 * 1024;   // bytes all parts hold before they wait
+constexpr size_t HOLD_STEP = 64 * 1024;            // held bytes are counted in this step
+constexpr size_t WALK_BATCH = 16;                  // parts the walk hands over at once
+constexpr int RUN_MOST = 8;                        // parts a thread takes at once
+// A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE.
+constexpr long long PART_SIZE = 1024 * 1024;
+constexpr long long SPLIT_FROM = 2 * PART_SIZE;
+
+enum PART_KIND {
+    PART_FILE,      // a path to open and search
+    PART_PIECE,     // one of the parts of a large regular file (SPLIT_FILE)
+    PART_STREAM,    // a path searched only at the head (not a regular file)
+    PART_STDIN,     // standard input, searched only at the head
+    PART_MESSAGE,   // a message of the walk, done when added
+};
+
+// A large regular file, searched in parts of about PART_SIZE bytes by several threads.
+// Its first part opens it; the others wait for that and read the same descriptor with
+// pread(2); the last part to finish closes it and frees this.
+struct SPLIT_FILE {
+    std::string path;
+    int descriptor = -1;   // once opened: the file, or -1 when it could not be opened
+    bool opened = false;
+    size_t parts_left;   // parts not yet finished
+};
+
+enum PART_STATE : unsigned {
+    PART_DONE = 1,   // searched: its record is complete
+    PART_HEAD = 2,   // its turn: it may write
+};
+
+struct PART {
+    PART_KIND kind;
+    std::string path;             // the path, or the message line (not for PART_PIECE)
+    SPLIT_FILE *file = nullptr;   // PART_PIECE: the file, and which part of how many
+    size_t index = 0;
+    size_t parts = 1;
+    // What the part read and counted (for the parts after it of the same file), and what
+    // the parts before it did, known once the turn reaches it.
+    STREAM_TALLY tally{0, 0};
+    unsigned long line_base = 0;
+    unsigned long count_base = 0;
+    OUTPUT_RECORD record;   // what the part holds; see the invariants above
+    size_t counted = 0;     // bytes of record counted in POOL::held
+    // PART_DONE, set once by the thread that searched it; PART_HEAD, set once, under the
+    // lock, when the turn reaches it. Whichever of the two threads sets its bit second
+    // sees the other's and writes the part out.
+    std::atomic<unsigned> state{0};
+};
+
+bool at_head(const PART *part, std::memory_order order) {
+    return (part->state.load(order) & PART_HEAD) != 0;
+}
+
+struct POOL {
+    std::mutex lock;
+    std::condition_variable work;   // a part to take, or the walk is over
+    std::condition_variable room;   // a part was written out
+    std::condition_variable turn;   // the head moved
+    std::deque<PART *> parts;       // not yet written out; the front is the head
+    std::vector<PART *> batch;      // added by the walk, not yet handed over (walk only)
+    int idle = 0;                   // search threads waiting for work
+    size_t taken = 0;               // parts[0, taken) are taken or need no thread
+    size_t held = 0;                // bytes counted as held by all parts
+    bool walk_over = false;
+    int running = 0;               // search threads not yet ended
+    std::vector<ERE *> patterns;   // one share of main's search pattern per search thread
+};
+
+// Made by parallel_start and freed by parallel_finish; never freed by a run that ends
+// early (a write error), whose other threads may still be inside it.
+POOL *pool = nullptr;
+
+constinit thread_local PART *held_part = nullptr;       // this thread's part while not at the head
+constinit thread_local PART *searched_part = nullptr;   // this thread's part, held or not
+constinit thread_local bool walk_thread = false;        // this thread adds the parts
+
+// The turn has reached the part: what it held leaves now, the rest goes straight out.
+void take_turn(PART *part) {
+    held_part = nullptr;
+    record_emit(&part->record, part->line_base, part->count_base);
+    std::lock_guard<std::mutex> guard(pool->lock);
+    pool->held -= part->counted;
+    part->counted = 0;
+}
+
+// Counts the part's new bytes as held and waits for its turn when it holds too much.
+void count_held(PART *part) {
+    std::unique_lock<std::mutex> lock(pool->lock);
+    size_t more = part->record.bytes.size() - part->counted;
+    part->counted += more;
+    pool->held += more;
+    // Not inside a heading: whether it is written is decided for all of it at once.
+    if (part->record.in_heading || (part->counted < PART_HOLD_CAP && pool->held < HOLD_BUDGET))
+        return;
+    pool->turn.wait(lock, [part] { return at_head(part, std::memory_order_relaxed); });
+    lock.unlock();
+    take_turn(part);
+}
+
+// Writes out the head part and every done part after it, and hands the turn to the
+// first part that is not done. Called with the lock held by the thread whose turn it is.
+void write_out_done(std::unique_lock<std::mutex> &lock) {
+    for (;;) {
+        PART *front = pool->parts.front();
+        lock.unlock();
+        record_emit(&front->record, front->line_base, front->count_base);
+        lock.lock();
+        pool->held -= front->counted;
+        pool->parts.pop_front();
+        if (pool->taken > 0) pool->taken--;
+        pool->room.notify_one();
+        if (pool->parts.empty()) {
+            delete front;
+            break;
+        }
+        PART *next = pool->parts.front();
+        if (next->kind == PART_PIECE && next->index > 0) {   // front is the part before
+            next->line_base = front->line_base + front->tally.pieces;
+            next->count_base = front->count_base + front->tally.count;
+        }
+        unsigned before = next->state.fetch_or(PART_HEAD, std::memory_order_acq_rel);
+        delete front;
+        if ((before & PART_DONE) == 0) break;
+    }
+    pool->turn.notify_all();
+}
+
+// Hands the walk's batch over: the walk adds parts in batches, so that neither it nor the
+// search threads wake for every small file.
+void hand_over_batch(void) {
+    if (pool->batch.empty()) return;
+    std::unique_lock<std::mutex> lock(pool->lock);
+    pool->room.wait(lock, [] { return pool->parts.size() < PARTS_AHEAD; });
+    bool was_empty = pool->parts.empty();
+    for (PART *part : pool->batch) pool->parts.push_back(part);
+    pool->batch.clear();
+    if (pool->idle > 0) pool->work.notify_one();   // which wakes another if more is left
+    if (was_empty) {
+        PART *front = pool->parts.front();
+        unsigned before = front->state.fetch_or(PART_HEAD, std::memory_order_acq_rel);
+        if ((before & PART_DONE) != 0) write_out_done(lock);
+    }
+}
+
+void add_part(PART *part) {
+    pool->batch.push_back(part);
+    if (pool->batch.size() == WALK_BATCH) hand_over_batch();
+}
+
+// Parts one thread has taken at once and searches in order.
+struct RUN {
+    PART *parts[RUN_MOST];
+    int next = 0;
+    int count = 0;
+};
+
+// Takes the next parts not yet taken: up to half of those waiting (at most RUN_MOST), so
+// that small files do not cost a wake-up each, but never more than one part that is not
+// a whole file (the parts of a large file go to threads of their own). Called with the
+// lock held; returns false when none is waiting.
+bool take_run(RUN *run) {
+    run->next = run->count = 0;
+    size_t waiting = pool->parts.size() - pool->taken;
+    size_t most = std::min<size_t>(RUN_MOST, (waiting + 1) / 2);
+    while (pool->taken < pool->parts.size() && static_cast<size_t>(run->count) < most) {
+        PART *part = pool->parts[pool->taken];
+        if (part->kind == PART_MESSAGE) {
+            pool->taken++;
+            continue;
+        }
+        if (run->count > 0 && (part->kind != PART_FILE || run->parts[0]->kind != PART_FILE)) break;
+        run->parts[run->count++] = part;
+        pool->taken++;
+    }
+    // One waiting thread at a time is woken, by the one before, while parts are left.
+    if (pool->taken < pool->parts.size() && pool->idle > 0) pool->work.notify_one();
+    return run->count > 0;
+}
+
+// Marks the thread's part done (writing out what its turn allows) and gives the next part
+// of its run, taking a new run when it is used up; null when the walk is over and every
+// part is taken.
+PART *finish_and_take(PART *done, RUN *run) {
+    // A part that is not at the head is finished without the lock; from here on it may
+    // be written out and freed by the thread whose turn it is.
+    bool turn = done != nullptr &&
+                (done->state.fetch_or(PART_DONE, std::memory_order_acq_rel) & PART_HEAD) != 0;
+    if (!turn && run->next < run->count) return run->parts[run->next++];
+    std::unique_lock<std::mutex> lock(pool->lock);
+    if (turn) write_out_done(lock);
+    while (run->next == run->count && !take_run(run)) {
+        if (pool->walk_over) return nullptr;
+        pool->idle++;
+        pool->work.wait(lock);
+        pool->idle--;
+    }
+    return run->parts[run->next++];
+}
+
+// The first line start at or after `offset` (> 0) in the file: just after a newline, where
+// a piece starts whatever came before; the file's size when no newline follows.
+long long line_start_from(int descriptor, long long offset) {
+    char bytes[4096];
+    for (long long at = offset - 1;;) {
+        ssize_t got = pread(descriptor, bytes, sizeof bytes, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return at;
+        const void *newline = memchr(bytes, '\n', static_cast<size_t>(got));
+        if (newline != nullptr) return at + (static_cast<const char *>(newline) - bytes) + 1;
+        at += got;
+    }
+}
+
+// One part of a large file: the bytes from the first line start at or after index *
+// PART_SIZE to the first one at or after the next part's offset (the last part reads to
+// the end of the file, also when it has grown).
+void search_piece(PART *part) {
+    SPLIT_FILE *file = part->file;
+    if (part->index == 0) {
+        int descriptor = open_to_search(file->path.c_str());
+        if (descriptor >= 0 && stream_is_output(descriptor, file->path.c_str())) {
+            close(descriptor);
+            descriptor = -1;
+        }
+        std::lock_guard<std::mutex> guard(pool->lock);
+        file->descriptor = descriptor;
+        file->opened = true;
+        pool->turn.notify_all();
+    } else {
+        std::unique_lock<std::mutex> lock(pool->lock);
+        pool->turn.wait(lock, [file] { return file->opened; });
+    }
+    int descriptor = file->descriptor;
+    if (descriptor >= 0) {
+        long long offset = static_cast<long long>(part->index) * PART_SIZE;
+        long long start = part->index == 0 ? 0 : line_start_from(descriptor, offset);
+        bool last = part->index + 1 == part->parts;
+        long long stop = last ? -1 : line_start_from(descriptor, offset + PART_SIZE);
+        part->tally = trawlex_stream_part(descriptor, file->path.c_str(), start, stop);
+    }
+    std::lock_guard<std::mutex> guard(pool->lock);
+    if (--file->parts_left > 0) return;
+    if (descriptor >= 0) close(descriptor);
+    delete file;
+}
+
+void search_part(PART *part) {
+    // A stream is read only when its turn comes, as a one-thread run reads it: a pipe or
+    // terminal then shows its lines as they arrive, and a FIFO is opened no earlier.
+    if (part->kind == PART_STREAM || part->kind == PART_STDIN) {
+        std::unique_lock<std::mutex> lock(pool->lock);
+        pool->turn.wait(lock, [part] { return at_head(part, std::memory_order_relaxed); });
+    }
+    searched_part = part;
+    held_part = at_head(part, std::memory_order_acquire) ? nullptr : part;
+    if (part->kind == PART_STDIN)
+        trawlex_stream(STDIN_FILENO, "stdin");
+    else if (part->kind == PART_PIECE)
+        search_piece(part);
+    else
+        search_file(part->path.c_str());
+    held_part = nullptr;
+    searched_part = nullptr;
+}
+
+void search_thread(ERE *pattern) {
+    ere = pattern;
+    RUN run;
+    for (PART *part = finish_and_take(nullptr, &run); part != nullptr;
+         part = finish_and_take(part, &run))
+        search_part(part);
+    std::lock_guard<std::mutex> guard(pool->lock);
+    pool->running--;
+    pool->turn.notify_all();
+}
+
+void add_new_part(PART_KIND kind, const char *text, size_t length) {
+    PART *part = new PART;
+    part->kind = kind;
+    part->path.assign(text, length);
+    if (kind == PART_MESSAGE) {
+        record_add(&part->record, RECORD_ERR, text, length);
+        part->state.store(PART_DONE, std::memory_order_relaxed);
+    }
+    add_part(part);
+}
+}   // namespace
+
+void parallel_start(int threads) {
+    pool = new POOL;
+    for (int i = 0; i < threads; i++) {
+        int code = 0;
+        ERE *share = ere_share(ere, &code);
+        if (share == nullptr) break;   // out of memory: fewer threads
+        pool->patterns.push_back(share);
+    }
+    if (pool->patterns.empty()) {   // not even one: the run stays on this thread
+        delete pool;
+        pool = nullptr;
+        return;
+    }
+    parallel_running = true;
+    walk_thread = true;
+    // Detached, and waited for through POOL::running: a run that a write error ends while
+    // they work leaves no thread behind that it should have joined.
+    pool->running = static_cast<int>(pool->patterns.size());
+    for (ERE *share : pool->patterns) std::thread(search_thread, share).detach();
+}
+
+void parallel_add_file(const char *path, bool stream, long long size) {
+    if (stream || size < SPLIT_FROM) {
+        add_new_part(stream ? PART_STREAM : PART_FILE, path, strlen(path));
+        return;
+    }
+    size_t parts = static_cast<size_t>((size + PART_SIZE - 1) / PART_SIZE);
+    SPLIT_FILE *file = new SPLIT_FILE;
+    file->path = path;
+    file->parts_left = parts;
+    for (size_t index = 0; index < parts; index++) {
+        PART *part = new PART;
+        part->kind = PART_PIECE;
+        part->file = file;
+        part->index = index;
+        part->parts = parts;
+        add_part(part);
+    }
+}
+
+void parallel_add_stdin(void) { add_new_part(PART_STDIN, "stdin", 5); }
+
+void parallel_finish(void) {
+    hand_over_batch();
+    {
+        std::unique_lock<std::mutex> lock(pool->lock);
+        pool->walk_over = true;
+        pool->work.notify_all();
+        pool->turn.wait(lock, [] { return pool->parts.empty() && pool->running == 0; });
+    }
+    for (ERE *compiled : pool->patterns) ere_discard(compiled);
+    delete pool;
+    pool = nullptr;
+    walk_thread = false;
+    parallel_running = false;
+}
+
+void parallel_wait_for_turn(void) {
+    if (walk_thread) {
+        hand_over_batch();
+        std::unique_lock<std::mutex> lock(pool->lock);
+        pool->turn.wait(lock, [] { return pool->parts.empty(); });
+        return;
+    }
+    PART *part = held_part;
+    if (part == nullptr) return;
+    {
+        std::unique_lock<std::mutex> lock(pool->lock);
+        pool->turn.wait(lock, [part] { return at_head(part, std::memory_order_relaxed); });
+    }
+    take_turn(part);
+}
+
+bool parallel_hold_number(OUTPUT_NUMBER kind, unsigned long *value) {
+    PART *part = searched_part;
+    if (part == nullptr || part->index == 0) return false;   // counted from the file's start
+    if (held_part != nullptr && !part->record.in_heading &&
+        at_head(part, std::memory_order_acquire))
+        take_turn(part);
+    if (held_part != nullptr) {
+        record_add_number(&part->record, kind, *value);
+        return true;
+    }
+    *value += kind == OUTPUT_LINE_NUMBER ? part->line_base : part->count_base;
+    return false;
+}
+
+bool parallel_heading(bool begin) {
+    PART *part = searched_part;
+    if (part == nullptr || part->index == 0) return true;   // the file's first part
+    if (held_part == nullptr) return part->count_base == 0;
+    part->record.in_heading = begin;
+    return true;
+}
+
+bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length) {
+    PART *part = held_part;
+    if (part == nullptr) {
+        if (kind != RECORD_ERR || !walk_thread) return false;
+        add_new_part(PART_MESSAGE, bytes, length);
+        return true;
+    }
+    if (!part->record.in_heading && at_head(part, std::memory_order_acquire)) {
+        take_turn(part);
+        return false;
+    }
+    record_add(&part->record, kind, bytes, length);
+    if (part->record.bytes.size() >= part->counted + HOLD_STEP) count_held(part);
+    return true;
+}
