@@ -288,7 +288,7 @@ void block_scan_run(unsigned long seed, unsigned long n_patterns) {
         for (char c : pattern) repetitions += c == '*' || c == '+' || c == '{' || c == '?';
         for (int k = 0; k < 8; ++k) {
             std::string block;
-            for (int n = gen.pick(4) + 1; n > 0; --n) {
+            for (int n = gen.pick(3) == 0 ? 12 : gen.pick(4) + 1; n > 0; --n) {
                 block += random_text(gen, alphabet, repetitions >= 3 ? 6 : 14);
                 if (gen.pick(6) == 0) block += '\0';
                 if (gen.pick(5) != 0) block += '\n';
