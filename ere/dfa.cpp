@@ -190,7 +190,7 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
     if (scan.state >= 0) {
         int32_t slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
         if (slot >= 0) {
-            scan.state = static_cast<int>((slot >> 2) / dfa.stride);
+            scan.state = static_cast<int>((slot & FAST_TRANS_ROW) / dfa.stride);
             *alive = !(slot & FAST_TRANS_DEAD);
             return slot & FAST_TRANS_ACCEPT;
         }
@@ -204,7 +204,7 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         // Record the transition only when its source survived (no flush happened).
         if (scan.state >= 0 && scan.flushes == flushes)
             dfa.trans[static_cast<long>(s) * dfa.stride + c] =
-                (scan.state * dfa.stride) << 2 | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
+                scan.state * dfa.stride | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
                 (accepted ? FAST_TRANS_ACCEPT : 0);
         *alive = scan.unanchored || (scan.state >= 0 ? !dfa.dead[scan.state] : n_out > 0);
         return accepted;
@@ -227,7 +227,7 @@ void fast_dfa_plan(FAST_ENGINE *fast) {
     int max_states = testing_max_states.load(std::memory_order_relaxed);
     if (max_states <= 0)
         max_states = std::min(DFA_DEFAULT_STATES, std::max(16, DFA_CACHE_BYTES / (stride * 4)));
-    fast->dfa_states = max_states;
+    fast->dfa_states = std::min(max_states, FAST_TRANS_ROW / stride);   // rows fit below the flags
     const FAST_GRAPH &forward = fast->graphs[FAST_FWD];
     for (int b = 0; b < 256; ++b) {
         int c = fast->byte_class[b];
@@ -353,7 +353,7 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
         int c = classes[text[p]];
         int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
         if (slot >= 0 && p < limit) {
-            row = slot >> 2;
+            row = slot & FAST_TRANS_ROW;
             if (want_last) {
                 result = slot & FAST_TRANS_ACCEPT ? p : result;
             } else if (slot & FAST_TRANS_ACCEPT) {
@@ -397,7 +397,9 @@ int fast_scan_from_literal(const FAST_ENGINE *fast, FAST_CACHE *cache, const uns
 // The pieces are scanned one after another, each from the scan's first state at a text
 // start, by the unanchored forward DFA in a loop that tests each transition once: an
 // unknown one, one after which a match ends and the never-filled column of the bytes
-// that end a text (block_column) all leave it. The scan's flushes are counted over the
+// that end a text (block_column) all leave it; FAST_TRANS_DEAD is never set on its
+// transitions (a state is dead for unanchored forward scans only when there are required
+// literals), so a transition that stays in the loop is the next row. The scan's flushes are counted over the
 // whole block, so it takes time linear in the bytes it reads.
 long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *block,
                      long length, long piece_size, bool folded, bool *certain) {
@@ -432,7 +434,7 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
             while (p < stop) {
                 slot = trans[row + column[block[p]]];
                 if (static_cast<uint32_t>(slot) & LEAVE) break;
-                row = slot >> 2;
+                row = slot;   // no flag: the row itself
                 ++p;
             }
             long c = p < stop ? column[block[p]] : text_end;
@@ -486,7 +488,7 @@ int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool u
         int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
         int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
         if (slot >= 0 && p > lo) {
-            row = slot >> 2;
+            row = slot & FAST_TRANS_ROW;
             result = (slot & FAST_TRANS_ACCEPT) && p <= max_p ? p : result;
             if (slot & FAST_TRANS_DEAD) return result;
             continue;
