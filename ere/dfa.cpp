@@ -13,9 +13,11 @@
 // is allocated by fast_dfa_init and never grows; when it is full
 // it is emptied, and a scan that fills it twice goes on as a set simulation, so every
 // scan takes time linear in the text. Transitions of column n_classes stand for the
-// virtual byte before text[0] and are used by backward scans only; the column after it
-// is never filled: the block scan's newline and NUL bytes lead there, out of its loop.
-// Tested by ere_fast_test.cpp and ere_diff_test.cpp (also at the minimum cache size).
+// virtual byte before text[0] and are used by backward scans only; the two after it are
+// the block scan's: the newline's, which only it fills (with the step to a new text), and
+// the NUL byte's, never filled, so that a NUL leaves its loop.
+// Tested by ere_fast_test.cpp, ere_diff_test.cpp (also at the minimum cache size) and
+// trawlex_skip_test.cpp.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
