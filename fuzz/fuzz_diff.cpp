@@ -22,21 +22,35 @@ namespace {
 constexpr size_t MAX_PATTERN = 24;
 constexpr size_t MAX_TEXT = 16;
 
-// Counts above 9, or repetitions weighing more than three ("*", "+" and "?" one each,
-// a counted "{" two, since it copies its body), make the walk too slow: nested and
-// adjacent repetitions multiply its paths, and so do alternatives under a repetition
-// (each "|" weighs one then, up to five in all).
+// Counts above 9 (either bound), or repetitions weighing more than three ("*", "+" and
+// "?" one each, a counted "{" two, since it copies its body), make the walk too slow:
+// nested and adjacent repetitions multiply its paths, and so do alternatives under a
+// repetition (each "|" weighs one then, an empty alternative two, up to five in all).
+bool count_above_nine(const std::string &pattern, size_t brace) {
+    int digits = 0;
+    for (size_t i = brace + 1; i < pattern.size() && pattern[i] != '}'; ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(pattern[i]));
+        digits = digit ? digits + 1 : 0;
+        if (digits == 2) return true;
+        if (!digit && pattern[i] != ',') return false;
+    }
+    return false;
+}
+
+bool empty_alternative(const std::string &pattern, size_t bar) {
+    char before = bar > 0 ? pattern[bar - 1] : '(';
+    char after = bar + 1 < pattern.size() ? pattern[bar + 1] : ')';
+    return before == '(' || before == '|' || after == ')' || after == '|';
+}
+
 bool too_costly(const std::string &pattern) {
     int repeats = 0, alternatives = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
-        if (c == '{' && i + 2 < pattern.size() &&
-            std::isdigit(static_cast<unsigned char>(pattern[i + 1])) &&
-            std::isdigit(static_cast<unsigned char>(pattern[i + 2])))
-            return true;
+        if (c == '{' && count_above_nine(pattern, i)) return true;
         if (c == '*' || c == '+' || c == '?') repeats += 1;
         if (c == '{') repeats += 2;
-        if (c == '|') alternatives += 1;
+        if (c == '|') alternatives += empty_alternative(pattern, i) ? 2 : 1;
     }
     return repeats > 3 || (repeats > 0 && repeats + alternatives > 5);
 }
