@@ -1,7 +1,7 @@
 // dfa.cpp: the lazy DFA of the fast engine, with its fallback, the set simulation.
 // Exported to the library: fast_dfa_plan, fast_dfa_init, fast_dfa_free, fast_scan_forward,
-// fast_scan_from_literal, fast_scan_backward, fast_scan_starts, and the test-only ere_testing_dfa_cache
-// (fast.h).
+// fast_scan_from_literal, fast_scan_block, fast_scan_backward, fast_scan_starts, and the
+// test-only ere_testing_dfa_cache (fast.h).
 //
 // A DFA state is (scan kind, context, node set before the zero-width closure). Its
 // transition on a byte class computes the closure at the position between the byte
@@ -12,8 +12,9 @@
 // Invariants: the engine is only read; a scan writes only the cache it is given. The cache
 // is allocated by fast_dfa_init and never grows; when it is full
 // it is emptied, and a scan that fills it twice goes on as a set simulation, so every
-// scan takes time linear in the text. Transitions of the last column stand for the
-// virtual byte before text[0] and are used by backward scans only.
+// scan takes time linear in the text. Transitions of column n_classes stand for the
+// virtual byte before text[0] and are used by backward scans only; the column after it
+// is never filled: the block scan's newline and NUL bytes lead there, out of its loop.
 // Tested by ere_fast_test.cpp and ere_diff_test.cpp (also at the minimum cache size).
 #include <algorithm>
 #include <atomic>
@@ -222,7 +223,7 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
 }   // namespace
 
 void fast_dfa_plan(FAST_ENGINE *fast) {
-    int stride = fast->n_classes + 1;
+    int stride = fast->n_classes + 2;
     int max_states = testing_max_states.load(std::memory_order_relaxed);
     if (max_states <= 0)
         max_states = std::min(DFA_DEFAULT_STATES, std::max(16, DFA_CACHE_BYTES / (stride * 4)));
@@ -234,12 +235,16 @@ void fast_dfa_plan(FAST_ENGINE *fast) {
         for (int k = 0; k < forward.step_begin[fast->n_nodes] && !stepped; ++k)
             stepped = fast_set_has(fast->sets[forward.steps[k].set], c);
         fast->breaks[b] = !stepped || fast->class_nul[c];
+        bool ends_text = b == '\n' || b == 0;
+        fast->block_column[0][b] = static_cast<uint16_t>(ends_text ? stride - 1 : c);
+        fast->block_column[1][b] =
+            static_cast<uint16_t>(ends_text ? stride - 1 : fast->byte_class[ere_lower(b)]);
     }
 }
 
 bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *cache) {
     FAST_DFA &dfa = *cache;
-    dfa.stride = fast->n_classes + 1;
+    dfa.stride = fast->n_classes + 2;
     int max_states = fast->dfa_states;
     dfa.max_states = max_states;
     dfa.hash_size = 1;
@@ -415,6 +420,84 @@ int fast_scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool un
 int fast_scan_from_literal(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *text,
                            int limit, int literal) {
     return scan_forward(fast, cache, FAST_FWD, true, text, 0, limit, false, literal);
+}
+
+// The pieces are scanned one after another, each from the scan's first state at a text
+// start, by the unanchored forward DFA in a loop that tests each transition once: an
+// unknown one, one after which a match ends and the never-filled column of the bytes
+// that end a text (block_column) all leave it. The scan's flushes are counted over the
+// whole block, so it takes time linear in the bytes it reads.
+long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *block,
+                     long length, long piece_size, bool folded, bool *certain) {
+    const uint16_t *column = fast->block_column[folded ? 1 : 0];
+    const int32_t *trans = cache->dfa.trans;
+    const long stride = cache->dfa.stride;
+    const long text_end = stride - 1;   // the column of a newline and of the NUL byte
+    const int end_class = fast->byte_class[0];
+    constexpr uint32_t LEAVE = 0x80000000u | FAST_TRANS_ACCEPT;   // unknown (negative) or accepting
+    // Whether the piece from `piece` is complete, for a match found at p in it: a newline
+    // follows before the cut and within the block, or the block holds the cut.
+    auto complete = [&](long piece, long p) {
+        long cut = piece + piece_size;
+        return cut <= length ||
+               std::memchr(block + p, '\n', static_cast<size_t>(length - p)) != nullptr;
+    };
+    *certain = true;
+    SCAN scan;
+    scan.flushes = 0;
+    for (long piece = 0; piece < length;) {
+        scan_begin(scan, fast, cache, FAST_FWD, true, TEXT_CTX_BOUND, scan.flushes);
+        long cut = piece + piece_size;
+        long stop = std::min(cut, length);
+        long p = piece;   // the next byte of the piece's text
+        long row = scan.state * stride;
+        for (;;) {
+            if (scan.state < 0) {   // the cache gave out: the caller matches this piece
+                *certain = false;
+                return piece;
+            }
+            int32_t slot = 0;
+            while (p < stop) {
+                slot = trans[row + column[block[p]]];
+                if (static_cast<uint32_t>(slot) & LEAVE) break;
+                row = slot >> 2;
+                ++p;
+            }
+            long c = p < stop ? column[block[p]] : text_end;
+            if (c == text_end) break;
+            bool alive;
+            if (slot < 0) scan.state = static_cast<int>(row / stride);
+            if (slot >= 0 || scan_step(scan, static_cast<int>(c), &alive))   // a match ends at p
+                return complete(piece, p) ? piece : FAST_SCAN_NONE;
+            row = scan.state * stride;
+            ++p;
+        }
+        // The text ends at p: a newline or NUL byte there, the cut, or the block's end.
+        if (p == length && p < cut) return FAST_SCAN_NONE;   // no newline yet: not complete
+        int32_t end_slot = trans[row + end_class];
+        bool accepted = (end_slot & FAST_TRANS_ACCEPT) != 0;
+        if (end_slot < 0) {
+            bool alive;
+            scan.state = static_cast<int>(row / stride);
+            accepted = scan_step(scan, end_class, &alive);
+        }
+        if (accepted) return complete(piece, p) ? piece : FAST_SCAN_NONE;
+        if (p == cut) {
+            piece = cut;
+        } else if (block[p] == '\n') {
+            piece = p + 1;
+        } else {   // after a NUL byte the rest of the piece is not text
+            const void *newline =
+                std::memchr(block + p + 1, '\n', static_cast<size_t>(stop - p - 1));
+            if (newline != nullptr)
+                piece = static_cast<const unsigned char *>(newline) - block + 1;
+            else if (cut <= length)
+                piece = cut;
+            else
+                return FAST_SCAN_NONE;
+        }
+    }
+    return FAST_SCAN_NONE;
 }
 
 int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,

@@ -139,7 +139,9 @@ inline bool fast_scan_kind_unanchored(int kind) { return (kind & 1) != 0; }
 struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
     int max_states;   // capacity of the cache (FAST_ENGINE::dfa_states)
     int n_states;
-    int stride;   // classes + 1: the last column is the virtual byte before text[0]
+    int stride;   // classes + 2: column n_classes is the virtual byte before text[0]; the
+                  // last one is never filled, so that the block scan leaves its loop at
+                  // the bytes that end a line piece's text (block_column)
     int32_t
         *trans;   // max_states * stride: -1 unknown, else (next * stride) << 2 | FAST_TRANS_ bits
     int *set_begin;   // per state: offset of its node set in pool
@@ -170,6 +172,10 @@ struct FAST_ENGINE {
     FAST_GRAPH graphs[FAST_N_GRAPHS];
     int dfa_states;              // capacity of each handle's DFA cache
     unsigned char breaks[256];   // the byte is in no step of FAST_FWD: no match runs across it
+    // The block scan's column of each byte in a DFA row, for plain text ([0]) and for text
+    // matched folded to lower case ([1]): the byte's class, but a newline's and the NUL
+    // byte's, which end a piece's text, is the column that is never filled.
+    uint16_t block_column[2][256];
     // required literals (prefilter.cpp): every match contains one of them
     FAST_LITERAL *literals;
     int n_literals;         // 0: nothing is required
@@ -240,6 +246,16 @@ int fast_scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool un
 // scan begins there without looking for it.
 int fast_scan_from_literal(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *text,
                            int limit, int literal);
+// The first complete line piece of block[0, length) whose text holds a match of the
+// pattern, for a pattern without required literals. A piece ends after a newline or after
+// piece_size bytes; its text is the piece up to its first NUL byte, without the newline.
+// folded: each text is matched folded to lower case. Returns the piece's offset with
+// *certain set, or, when the cache gives out, the offset of the piece it gave out in
+// with *certain cleared (that piece may or may not match; the ones before do not);
+// FAST_SCAN_NONE when no complete piece matches (bytes after the last newline, fewer
+// than piece_size, are no complete piece).
+long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *block,
+                     long length, long piece_size, bool folded, bool *certain);
 // Backward scan of a reversed graph g from position `from` down to `lo`: returns the
 // smallest position p with lo <= p <= max_p at which a match of the forward pattern
 // starts that ends at `from` (anchored) or anywhere in [p, from] (unanchored).

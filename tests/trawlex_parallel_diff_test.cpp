@@ -86,7 +86,7 @@ void make_tree(std::mt19937 &random, const TEMP_TREE &tree, TREE_SHAPE *shape) {
             shape->entries.push_back(path + "/");
             continue;
         }
-       switch (random() % 12) {
+        switch (random() % 12) {
         case 0:
             symlink("nowhere", tree.at(path).c_str());
             shape->entries.push_back(path + " -> nowhere");
