@@ -1,8 +1,8 @@
 // strategy.cpp: which engine answers a match call, and why. Every match operation of the
 // library comes through here: ere_match, ere_match_fwd, ere_match_bwd (ere.h),
-// ere_line_matches, ere_line_matches_at_literal, ere_block_candidate and
-// ere_block_first_match (ere_block.h).
-// Exported: those seven and ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
+// ere_line_matches, ere_line_matches_at_literal, ere_line_matches_all,
+// ere_block_candidate and ere_block_first_match (ere_block.h). Exported: those eight and
+// ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
 // (ere_internal.h).
 //
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
@@ -23,6 +23,9 @@
 //     engines are off, and the whole call again when the aimed walk declined.
 // Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
 // it), so the order only decides how fast the answer comes.
+// ere_line_matches_all is the successive ere_match_fwd calls it stands for: with the fast
+// engines on (they need no record), the prefilter and then one pass of the lazy DFA
+// (dfa_every_match, fast.cpp) find them all; otherwise each call is answered as above.
 // Invariants: out-parameters and the record are written only when a match is found;
 // every call sets the handle's match_error: 0, or ERE_ERR_NOMEM when an engine that had
 // to answer could not have the memory it needed (only the full walk's stacks grow on
@@ -103,6 +106,27 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
 
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {
     return answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, 0, length, nullptr, literal}).found;
+}
+
+int ere_line_matches_all(ERE *ere, int flags, const char *text, int length, ERE_SPAN *spans,
+                         int max) {
+    ERE_CALL call{ERE_OP_FIRST, flags, text, 0, length, nullptr, -1};
+    ere->match_error = ERE_OK;
+    if (fast_engines_on(ere)) {
+        // The first search's answer "no match" is the answer; the lazy DFA finds all the
+        // others in one pass.
+        ERE_ANSWER none;
+        if (length < ere->min_len || prefilter_answer(ere, call, &none)) return 0;
+        return dfa_every_match(ere, flags, text, length, spans, max);
+    }
+    int n = 0;
+    for (; n < max && call.start <= length; ++n) {
+        ERE_ANSWER answer = answer_call(ere, call);
+        if (!answer.found) break;
+        spans[n] = ERE_SPAN{answer.start, answer.start + answer.length};
+        call.start = fast_next_search(spans[n].start, spans[n].end);
+    }
+    return n;
 }
 
 int ere_match_error(const ERE *ere) { return ere->match_error; }

@@ -1,7 +1,8 @@
 // fuzz_diff.cpp: libFuzzer target that runs the fast engine and the walk on the same
 // call and aborts when their answers differ: start and length without a record, and
 // with one also the record (its count and that many pairs), which the library finds
-// with the walk aimed at the fast engine's answer.
+// with the walk aimed at the fast engine's answer; and every match of the text
+// (ere_line_matches_all) against the walk's ere_match_fwd called after each match.
 // Input: byte 0 holds the compile flag (bit 0), the match flags (bits 1-2), the
 // operation (bits 3-4) and whether the fast engine answers through a handle made by
 // ere_share (bit 5); the rest is pattern, a NUL byte, text. No call may report a match
@@ -13,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ere.h"
+#include "ere_block.h"
 #include "fast.h"
 
 namespace {
@@ -127,6 +130,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 std::abort();
             }
         }
+    // And every match of the text at once, as the walk finds them one call after another.
+    std::vector<ERE_SPAN> walk_spans, fast_spans(text.size() + 1);
+    ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
+    for (int position = 0, start = 0, length = 0;
+         position <= static_cast<int>(text.size()) &&
+         ere_match_fwd(ere, flags, text.c_str(), position, &start, &length, nullptr);
+         position = length == 0 ? start + 1 : start + length)
+        walk_spans.push_back(ERE_SPAN{start, start + length});
+    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+    int n = ere_line_matches_all(fast_handle, flags, text.c_str(), static_cast<int>(text.size()),
+                                 fast_spans.data(), static_cast<int>(fast_spans.size()));
+    bool same_spans = n == static_cast<int>(walk_spans.size());
+    for (int k = 0; same_spans && k < n; ++k)
+        same_spans =
+            fast_spans[k].start == walk_spans[k].start && fast_spans[k].end == walk_spans[k].end;
+    if (!same_spans) {
+        std::fprintf(stderr, "pattern '%s' text '%s' flags %d: every match: walk %d, fast %d\n",
+                     pattern.c_str(), text.c_str(), flags, static_cast<int>(walk_spans.size()), n);
+        std::abort();
+    }
     ere_discard(share);
     ere_discard(ere);
     return 0;
