@@ -2,7 +2,8 @@
 // match_fsm_record gives the sub-expression record that the exhaustive walk (walk.cpp)
 // leaves for that end, in time polynomial in pattern and text.
 // Exported to the library: match_fsm_record and the engine aimed_walk_record
-// (ere_internal.h).
+// (ere_internal.h), which first lets the exhaustive walk try, for a bounded number of
+// steps: the record it leaves is by definition the one wanted.
 //
 // It walks the same paths in the same order as the exhaustive walk, on the same path
 // machinery (walk_path.h), but stops at the path whose record the full walk would leave,
@@ -23,6 +24,10 @@
 #include "walk_path.h"
 
 namespace {
+
+// Steps per byte from the match's start to the call's end that the exhaustive walk is
+// allowed before the aimed walk is tried.
+constexpr long AIMED_FULL_WALK_STEPS_PER_BYTE = 16;
 
 struct AIMED_WALK {
     WALK_PATH path;
@@ -124,6 +129,19 @@ bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char 
 }
 
 bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    // Most matches are walked whole in a few steps per byte: the exhaustive walk itself,
+    // allowed that many, leaves the record without the table; a walk that would take
+    // more gives up, and the aimed walk follows.
+    long steps = AIMED_FULL_WALK_STEPS_PER_BYTE * (long(call.end - answer->start) + 1);
+    bool over = false, incomplete = false;
+    ERE_SUBS record;
+    const char *end = match_fsm_bounded(ere->fsm, ere->gates, call.flags, call.text, answer->start,
+                                        call.end, ere->start, &record, &incomplete, steps, &over);
+    if (!over && !incomplete && end == call.text + answer->start + answer->length) {
+        call.subs->count = record.count;
+        for (int i = 0; i < record.count; i++) call.subs->sub[i] = record.sub[i];
+        return true;
+    }
     return match_fsm_record(ere->fsm, ere->gates, call.flags, call.text, answer->start,
                             answer->start + answer->length, ere->start, call.subs);
 }
