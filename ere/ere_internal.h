@@ -318,7 +318,8 @@ int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
                       int end, STATE start_state, ERE_SUBS *subs, bool *incomplete);
 // match_fsm allowed `steps` edges tried (negative: no bound). A walk that would take more
-// returns null with *over set, subs unchanged, the gates all null again.
+// returns null with *over set and the gates all null again; subs may then hold the record
+// of a path it met on the way.
 const char *match_fsm_bounded(const FSM *fsm, const char **gates, int flags, const char *text,
                               int start, int end, STATE start_state, ERE_SUBS *subs,
                               bool *incomplete, long steps, bool *over);
