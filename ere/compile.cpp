@@ -74,6 +74,7 @@ bool create_scratch(ERE *ere) {
     for (size_t i = 0; i < slots; i++) ere->gates[i] = nullptr;
     ere->cache = nullptr;
     ere->relaxed_cache = nullptr;
+    ere->record_walk_skips = 0;
     ere->match_error = ERE_OK;
     const FAST_ENGINE *engine = ere->fast ? ere->fast : ere->relaxed;
     if (engine) {
