@@ -268,30 +268,41 @@ const unsigned char *scan_automaton(const AHO_AUTOMATON *aho, const unsigned cha
     return text + best;
 }
 
-// The first place from p to last whose first bytes hash to a bit of the filter, or
-// last + 1. set: 0x20202020 when folded, else 0.
-size_t next_candidate(const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set,
-                      const unsigned char *text, size_t length, size_t p, size_t last) {
-    for (; p <= last; ++p) {
-        uint32_t word = 0;   // the next four bytes, 0 past the text's end
-        if (p + 4 <= length)
-            std::memcpy(&word, text + p, 4);
-        else
-            std::memcpy(&word, text + p, length - p);
-        uint32_t h = filter_hash((word | set) & aho->prefix_mask);
-        if ((filter[h >> 6] >> (h & 63)) & 1) return p;
+// The first block of places p, p + 8, ... (up to last) in which a place's first bytes
+// hash to a bit of the filter: returns the block's first place, or a place past last
+// when there is none; *places gets a bit for each place of the block that passed.
+// set: 0x20202020 when folded, else 0.
+size_t next_block(const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set,
+                  const unsigned char *text, size_t length, size_t p, size_t last,
+                  uint32_t *places) {
+    for (; p <= last; p += 8) {
+        uint32_t passed = 0;
+        for (size_t j = 0; j < 8 && p + j <= last; ++j) {
+            uint32_t word = 0;   // the next four bytes, 0 past the text's end
+            if (p + j + 4 <= length)
+                std::memcpy(&word, text + p + j, 4);
+            else
+                std::memcpy(&word, text + p + j, length - p - j);
+            uint32_t h = filter_hash((word | set) & aho->prefix_mask);
+            passed |= static_cast<uint32_t>((filter[h >> 6] >> (h & 63)) & 1) << j;
+        }
+        if (passed) {
+            *places = passed;
+            return p;
+        }
     }
     return p;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same, 8 places per step while 16 bytes from p lie within the text: the places'
-// first four bytes are shuffled out of one load, hashed together, and their filter bits
-// gathered (the filter as 32-bit words, little-endian as x86 is).
-__attribute__((target("avx2"))) size_t next_candidate_avx2(const AHO_AUTOMATON *aho,
-                                                           const uint64_t *filter, uint32_t set,
-                                                           const unsigned char *text, size_t length,
-                                                           size_t p, size_t last) {
+// The same with the 8 places of a block tested together while 16 bytes from the block
+// lie within the text: the places' first four bytes are shuffled out of one load, hashed
+// together, and their filter bits gathered (the filter as 32-bit words, little-endian as
+// x86 is).
+__attribute__((target("avx2"))) size_t next_block_avx2(const AHO_AUTOMATON *aho,
+                                                       const uint64_t *filter, uint32_t set,
+                                                       const unsigned char *text, size_t length,
+                                                       size_t p, size_t last, uint32_t *places) {
     const __m256i windows = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6,   //
                                              4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
     const __m256i set_bits = _mm256_set1_epi32(static_cast<int>(set));
@@ -307,17 +318,20 @@ __attribute__((target("avx2"))) size_t next_candidate_avx2(const AHO_AUTOMATON *
         __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(prefix, multiplier), 16);
         __m256i word = _mm256_i32gather_epi32(words, _mm256_srli_epi32(h, 5), 4);
         __m256i bit = _mm256_slli_epi32(_mm256_srlv_epi32(word, _mm256_and_si256(h, low5)), 31);
-        unsigned places = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(bit)));
-        if (places) return p + static_cast<size_t>(__builtin_ctz(places));
+        uint32_t passed = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(bit)));
+        if (passed) {
+            *places = passed;
+            return p;
+        }
     }
-    return next_candidate(aho, filter, set, text, length, p, last);
+    return next_block(aho, filter, set, text, length, p, last, places);
 }
 #endif
 
 }   // namespace
 
-// Place by place, the filter lets through the places whose first bytes hash to a bit of
-// a literal, and the trie walk decides there. When the walks have read far more than
+// Eight places at a time, the filter lets through the places whose first bytes hash to a
+// bit of a literal, and the trie walk decides there, in order. When the walks have read far more than
 // the places passed (first bytes shared by many places, long common prefixes), the
 // automaton, which reads each byte once or twice, takes the rest.
 const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
@@ -328,21 +342,26 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
     uint32_t set = folded ? 0x20202020u : 0;
     size_t last = length - static_cast<size_t>(aho->min_len);
     size_t walked = 0;
-    for (size_t p = 0;; ++p) {
+    for (size_t block = 0;; block += 8) {
+        uint32_t places = 0;
 #if defined(__x86_64__) || defined(__i386__)
         if (aho->vector_filter)
-            p = next_candidate_avx2(aho, filter, set, text, length, p, last);
+            block = next_block_avx2(aho, filter, set, text, length, block, last, &places);
         else
 #endif
-            p = next_candidate(aho, filter, set, text, length, p, last);
-        if (p > last) return nullptr;
-        size_t read;
-        int first = literal_starting_at(aho, text, length, p, classes, &read);
-        if (first >= 0) {
-            *which = first;
-            return text + p;
+            block = next_block(aho, filter, set, text, length, block, last, &places);
+        if (block > last) return nullptr;
+        while (places) {
+            size_t p = block + static_cast<size_t>(__builtin_ctz(places));
+            places &= places - 1;
+            size_t read;
+            int first = literal_starting_at(aho, text, length, p, classes, &read);
+            if (first >= 0) {
+                *which = first;
+                return text + p;
+            }
+            walked += read;
+            if (walked > 2 * p + 1024) return scan_automaton(aho, text, length, p, classes, which);
         }
-        walked += read;
-        if (walked > 2 * p + 1024) return scan_automaton(aho, text, length, p, classes, which);
     }
 }

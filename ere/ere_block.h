@@ -25,6 +25,24 @@ extern "C" {
  * ruled out (no required literal, or the fast engine is off). */
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded);
 
+/* Answers of ere_block_first_match. */
+#define ERE_BLOCK_DECLINED 0 /* not answered: ask ere_block_candidate */
+#define ERE_BLOCK_MATCH 1    /* *piece holds a match, the pieces before it none */
+#define ERE_BLOCK_MAYBE 2    /* the pieces before *piece hold no match; it may */
+#define ERE_BLOCK_NONE 3     /* no complete piece holds a match */
+
+/* For a pattern without a required literal, where ere_block_candidate can rule nothing
+ * out: the block is cut into line pieces as a line reader cuts its input (a piece ends
+ * after a newline or after piece_size bytes; the line is the piece up to its first NUL
+ * byte, without a trailing newline), and the answer is where the first complete piece
+ * lies whose line ere_line_matches(ere, 0, line, 0, its length) would find to match
+ * (folded: the line is matched folded to lower case; the pattern was compiled with
+ * ERE_NOCASE). Bytes after the last piece end, fewer than piece_size, are no complete
+ * piece. *piece is set for ERE_BLOCK_MATCH and ERE_BLOCK_MAYBE. Writes the handle's
+ * matching scratch, as the match calls do. Implemented in strategy.cpp. */
+int ere_block_first_match(ERE *ere, const char *block, size_t length, size_t piece_size, int folded,
+                          const char **piece);
+
 /* Whether ere_match_fwd(ere, flags, text, start, ...) finds a match, for callers that need
  * no more than that: the fast engine stops at the first place where any match ends.
  * length is the length of the NUL-terminated text, which the caller knows. Implemented

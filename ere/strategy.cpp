@@ -1,7 +1,8 @@
 // strategy.cpp: which engine answers a match call, and why. Every match operation of the
 // library comes through here: ere_match, ere_match_fwd, ere_match_bwd (ere.h),
-// ere_line_matches, ere_line_matches_at_literal and ere_block_candidate (ere_block.h).
-// Exported: those six and ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
+// ere_line_matches, ere_line_matches_at_literal, ere_block_candidate and
+// ere_block_first_match (ere_block.h).
+// Exported: those seven and ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
 // (ere_internal.h).
 //
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
@@ -127,6 +128,21 @@ const char *ere_block_candidate(const ERE *ere, const char *block, size_t length
     if (relaxed_filter_on(ere))
         return prefilter_block_candidate(ere->relaxed, block, length, folded != 0);
     return block;
+}
+
+// The block scan of the lazy DFA (dfa.cpp) takes the patterns that ere_block_candidate
+// cannot help: those without a required literal.
+int ere_block_first_match(ERE *ere, const char *block, size_t length, size_t piece_size, int folded,
+                          const char **piece) {
+    ere->match_error = ERE_OK;
+    if (!fast_engines_on(ere) || ere->fast->n_literals > 0) return ERE_BLOCK_DECLINED;
+    bool certain = false;
+    long at = fast_scan_block(ere->fast, ere->cache, reinterpret_cast<const unsigned char *>(block),
+                              static_cast<long>(length), static_cast<long>(piece_size), folded != 0,
+                              &certain);
+    if (at == FAST_SCAN_NONE) return ERE_BLOCK_NONE;
+    *piece = block + at;
+    return certain ? ERE_BLOCK_MATCH : ERE_BLOCK_MAYBE;
 }
 
 void ere_testing_force_engine(int engine) {

@@ -1,16 +1,18 @@
 // fuzz_pathwalk.cpp: libFuzzer target: the path walk of the trawlex command (trawlex,
-// pathwalk.cpp) over a small tree that the input builds in a temporary directory,
+// pathwalk.cpp, alone or handing files to the threads of parallel_walk.cpp) over a
+// small tree that the input builds in a temporary directory,
 // with the command's own line search and messages, checked against a plain recursive
 // model of the walk written here.
 // Input: byte 0: bit 0 set leaves -r off, bit 1 is -q, bit 2 -j, bit 3 ends the
 // starting path with "/", bits 4-7 n pad the starting path with slashes so that 4n
 // characters are left below the path limit (n = 0: no padding). Byte 1: two bits each
 // for the include, file-exclude and directory-exclude patterns (1 an expression, 2 a
-// glob, else none), bit 6 names a missing path after the tree, bit 7 takes byte 2: the
-// walk may open only byte 2 % 8 descriptors beyond those the process holds. Then the
-// patterns, each ended by a NUL, then up to MAX_ENTRIES entries of four bytes: kind
-// (bit 7: name the entry on the command line too), parent directory, name, and an
-// argument.
+// glob, else none), bit 6 names a missing path after the tree, bit 7 takes byte 2:
+// bit 3 lets the walk open only bits 0-2 more descriptors than the process holds, bits
+// 4-5 n > 0 search with n + 1 threads (the parallel walk; no descriptor limit then,
+// since the search threads hold descriptors of their own). Then the patterns, each
+// ended by a NUL, then up to MAX_ENTRIES entries of four bytes: kind (bit 7: name the
+// entry on the command line too), parent directory, name, and an argument.
 // The tree: directories, files of 0 to 3 lines, a mode-000 file, mode-000 directories,
 // directories that can be read but not searched (0600) or searched but not read
 // (0100), symbolic links to any earlier entry (ancestors too, so loops that run to the
@@ -50,6 +52,7 @@
 #include "glob.h"
 #include "options.h"
 #include "output.h"
+#include "parallel_walk.h"
 #include "pathwalk.h"
 
 // The sanitizers' report descriptor, where they are linked in: their reports go to the
@@ -59,9 +62,9 @@ extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
 namespace {
 
 constexpr size_t MAX_ENTRIES = 12;
-constexpr size_t MAX_PATTERN = 16;   // bytes of a path-name pattern
-constexpr int MAX_VISITS = 400;      // paths the model may look at
-constexpr size_t MESSAGE_CAPACITY = 256;
+constexpr size_t MAX_PATTERN = 16;         // bytes of a path-name pattern
+constexpr int MAX_VISITS = 400;            // paths the model may look at
+constexpr size_t MESSAGE_CAPACITY = 256;   // characters of a message; info cuts it there
 
 // Names of the entries: plain, folded, hidden, ending in a backslash (the joining rule
 // tests both separators), glob and expression characters, a high byte, a newline,
@@ -344,7 +347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     BYTES in = {data, size, 0};
     int options = take(&in);
     int patterns = take(&in);
-    int descriptor_room = patterns & 0x80 ? take(&in) % 8 : -1;   // what the walk may open
+    int extra = patterns & 0x80 ? take(&in) : 0;
+    int threads = (extra >> 4) & 3 ? ((extra >> 4) & 3) + 1 : 1;
+    int descriptor_room = threads == 1 && (extra & 8) ? extra & 7 : -1;   // what it may open
     MODEL m = {};
     m.recurse = (options & 1) == 0;
     m.quiet = (options & 2) != 0;
@@ -404,7 +409,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ere_pattern = m.include, ere_exclude = m.exclude, ere_exclude_dir = m.exclude_dir;
         count_mode = show_file = 1;
         output_testing_set_descriptor(capture, true);
+        if (threads > 1) parallel_start(threads);
         for (const std::string &start : starts) trawlex(start.c_str());
+        if (parallel_running) parallel_finish();
         output_flush();
         ere_pattern = ere_exclude = ere_exclude_dir = nullptr;
     }

@@ -5,7 +5,9 @@
 // length) and every flag combination, without a record and with one (then the record
 // comes from the walk aimed at the fast engine's answer, and its count and pairs must be
 // the walk's), and ere_line_matches against ere_match_fwd; once with the default DFA
-// cache and once with the cache at its minimum, which forces the set simulation.
+// cache and once with the cache at its minimum, which forces the set simulation. The
+// block scan (ere_block_first_match) is compared with the walk on every line piece of
+// random blocks of lines, long ones (cut into pieces) and NUL bytes among them.
 //
 // Environment: ERE_DIFF_SEED (default 1) picks the patterns; ERE_DIFF_PATTERNS (default
 // 300) says how many per run. A mismatch prints pattern, text, flags and both answers.
@@ -14,6 +16,7 @@
 // against the walk alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -283,6 +286,90 @@ TEST(EreDiff, ScansThatJumpToRequiredLiterals) {
     long_texts_run({"[a-z]+_[a-z]+", "[ab]*_b", "\\<a*_", "_a*\\>", "^[ab_]*_a", "b_[ab]*$",
                     "(a|_b)+_a", "[^ ]_[^x]", "ab|_a", "a?__", "(_a|b_)[ab]", "\\Ba_"},
                    "ab_ x", "a_b");
+}
+
+// The first complete piece of block whose line the walk finds to match, as a line reader
+// cuts the pieces (after a newline, or after piece_size bytes; the line ends at the first
+// NUL, a trailing newline removed), or npos; folded: each line folded to lower case.
+size_t walk_first_piece(ERE *ere, const std::string &block, size_t piece_size, bool folded) {
+    ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
+    for (size_t piece = 0; piece < block.size();) {
+        size_t newline = block.find('\n', piece);
+        size_t end =
+            std::min(newline == std::string::npos ? block.size() : newline + 1, piece + piece_size);
+        if (end == block.size() && end - piece < piece_size && newline == std::string::npos)
+            return std::string::npos;   // bytes after the last newline: no complete piece
+        std::string line = block.substr(piece, end - piece);
+        line = line.substr(0, line.find('\0'));
+        if (line.size() == end - piece && !line.empty() && line.back() == '\n') line.pop_back();
+        if (folded)
+            for (char &c : line)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        int start = 0, length = 0;
+        if (ere_match_fwd(ere, 0, line.c_str(), 0, &start, &length, nullptr)) return piece;
+        piece = end;
+    }
+    return std::string::npos;
+}
+
+// Random patterns without required literals on blocks of a few lines over the pattern's
+// bytes, with newlines, NUL bytes and upper case letters, cut into pieces of a few bytes
+// (so that lines are cut) or of 500; the block scan must stop at the walk's first matching
+// piece, or, having given up, at one no later.
+void block_scan_run(unsigned long seed, unsigned long n_patterns) {
+    GENERATOR gen{std::mt19937(static_cast<unsigned>(seed))};
+    long compared = 0, mismatches = 0, gave_up = 0;
+    for (unsigned long i = 0; i < n_patterns && mismatches < 20; ++i) {
+        std::string pattern = gen.term(1 + gen.pick(3));
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(pattern.c_str(), cflags, &error);
+        if (!ere) continue;
+        std::string alphabet = alphabet_of(pattern, gen) + "\nB";
+        int repetitions = 0;
+        for (char c : pattern) repetitions += c == '*' || c == '+' || c == '{' || c == '?';
+        for (int k = 0; k < 8; ++k) {
+            std::string block;
+            for (int n = gen.pick(3) == 0 ? 12 : gen.pick(4) + 1; n > 0; --n) {
+                block += random_text(gen, alphabet, repetitions >= 3 ? 6 : 14);
+                if (gen.pick(6) == 0) block += '\0';
+                if (gen.pick(5) != 0) block += '\n';
+            }
+            size_t piece_size = gen.pick(3) == 0 ? 500 : 2 + static_cast<size_t>(gen.pick(6));
+            bool folded = (cflags & ERE_NOCASE) != 0;
+            const char *piece = nullptr;
+            int answer =
+                ere_block_first_match(ere, block.data(), block.size(), piece_size, folded, &piece);
+            if (answer == ERE_BLOCK_DECLINED) {
+                if (ere->fast != nullptr && ere->fast->n_literals == 0 && ++mismatches <= 20)
+                    ADD_FAILURE() << "pattern " << shown(pattern) << " declined";
+                break;
+            }
+            ++compared;
+            size_t expected = walk_first_piece(ere, block, piece_size, folded);
+            size_t got = answer == ERE_BLOCK_NONE ? std::string::npos
+                                                  : static_cast<size_t>(piece - block.data());
+            gave_up += answer == ERE_BLOCK_MAYBE;
+            bool agrees = answer == ERE_BLOCK_MAYBE ? got <= expected : got == expected;
+            if (!agrees && ++mismatches <= 20)
+                ADD_FAILURE() << "pattern " << shown(pattern) << " (compile flags " << cflags
+                              << "), block " << shown(block) << ", pieces of " << piece_size
+                              << ": answer " << answer << " at " << got << ", walk " << expected;
+        }
+        ere_discard(ere);
+    }
+    std::printf("%ld blocks compared, %ld scans gave up\n", compared, gave_up);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, 100);
+}
+
+TEST(EreDiff, BlockScanStopsAtTheFirstMatchingPiece) {
+    block_scan_run(env_number("ERE_DIFF_SEED", 1) + 2000, env_number("ERE_DIFF_PATTERNS", 300));
+}
+
+TEST(EreDiff, BlockScanWithTheSmallestCache) {
+    DFA_CACHE_SWITCH smallest(1);
+    block_scan_run(env_number("ERE_DIFF_SEED", 1) + 3000, env_number("ERE_DIFF_PATTERNS", 300));
 }
 
 // Alternations of many short words, alone and among other pieces, so that the required

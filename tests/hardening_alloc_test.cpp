@@ -1,10 +1,10 @@
 // hardening_alloc_test.cpp: every heap allocation that a match operation or a
 // substitution makes is failed in turn, through the library's allocation door
-// (ere_testing_fail_allocation). Matching has no errors to report, so what must hold
-// is: nothing crashes, nothing leaks (LeakSanitizer under the asan preset), a match
-// found anyway is never longer than the true one, and the next call without injection
-// gives the true answer again, so the walk put back every mark it made in the
-// automaton. Substitution allocates nothing at all.
+// (ere_testing_fail_allocation). What must hold is: nothing crashes, nothing leaks
+// (LeakSanitizer under the asan preset), a call either gives the true answer or says
+// through ere_match_error that it was cut short, and the next call without injection
+// gives the true answer again, so the walk put back every mark it made in its scratch.
+// Substitution allocates nothing at all.
 // Allocation failures of ere_compile are tested with the compile stage.
 #include <gtest/gtest.h>
 
@@ -59,13 +59,12 @@ TEST(HardeningAlloc, EveryAllocationOfAMatchMayFail) {
             SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
             ere_testing_fail_allocation(n);
             ANSWER degraded = search(ere, row);
+            int cut_short = ere_match_error(ere);
             ere_testing_fail_allocation(-1);
-            if (degraded.found == 1) {
-                EXPECT_GE(degraded.start, truth.start);
-                EXPECT_LE(degraded.start + degraded.length, int(row.text.size()));
-                if (degraded.start == truth.start) {
-                    EXPECT_LE(degraded.length, truth.length);
-                }
+            if (cut_short == 0) {
+                EXPECT_EQ(degraded.found, truth.found);
+                EXPECT_EQ(degraded.start, truth.start);
+                EXPECT_EQ(degraded.length, truth.length);
             }
             ANSWER again = search(ere, row);
             EXPECT_EQ(again.found, truth.found);

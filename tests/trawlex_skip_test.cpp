@@ -3,7 +3,9 @@
 // handed out, and the count of those skipped, are those of the plain reader;
 // reader_jump_before must land on piece starts; ere_block_candidate must find the first
 // place where a required literal occurs, and matching a line from it must answer as
-// matching the whole line; skip_to_candidate's offset must hold across a refill.
+// matching the whole line; skip_to_candidate's offset must hold across a refill; for a
+// pattern without a literal, the pieces that skip_to_candidate passes over and those it
+// says match must be those of a plain search, across read blocks, cuts and NUL bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -390,6 +392,101 @@ TEST(TrawlexSkip, CandidateOffsetHoldsAcrossTheBlockEndAndARefill) {
             EXPECT_EQ(found, expected);
         } else {
             EXPECT_EQ(found.size(), expected.size());
+        }
+        ere_discard(ere);
+    }
+}
+
+// Lines of random lengths around the piece size and the read block, of bytes the
+// patterns below tell apart, a few with NUL bytes; more than two read blocks in all.
+std::string lines_for_block_scan(std::mt19937 &rng) {
+    static const int line_lengths[] = {0, 1, 3, 40, 120, 499, 500, 501, 1000, 1203, 20000};
+    static const char bytes[] = "abcAB0129 _.";
+    std::string data;
+    while (data.size() < 2 * READER_BLOCK_SIZE + 5000) {
+        int len = line_lengths[rng() % (sizeof line_lengths / sizeof line_lengths[0])];
+        for (int i = 0; i < len; ++i) data += bytes[rng() % (sizeof bytes - 1)];
+        if (rng() % 30 == 0)
+            data.insert(data.size() - std::min<size_t>(data.size(), rng() % 8), 1, '\0');
+        data += '\n';
+    }
+    if (rng() % 2 == 0) data.pop_back();   // the last line without a newline
+    return data;
+}
+
+// The line loop of the search as search.cpp runs it, without -v: the numbers of the lines
+// found to match (with counted pieces; jumps keep no numbers, so then 1, 2, ...); *known:
+// how many the block scan said match without a match call.
+std::vector<unsigned long> looped_matching_lines(ERE *ere, const std::string &data, bool folded,
+                                                 bool counted, int *known) {
+    FILE *file = file_with(data);
+    auto reader = std::make_unique<LINE_READER>();
+    reader_open(reader.get(), fileno(file), nullptr);
+    std::vector<unsigned long> found;
+    unsigned long line_number = 0;
+    for (;;) {
+        unsigned long skipped = 0;
+        int literal = skip_to_candidate(reader.get(), ere, folded, counted ? &skipped : nullptr);
+        char *text = nullptr;
+        int length = 0;
+        if (!reader_next_line(reader.get(), &text, &length)) break;
+        line_number += skipped + 1;
+        std::string line(text, static_cast<size_t>(length));
+        if (folded) line = folded_copy(line);
+        bool matched = literal == SKIP_PIECE_MATCHES;
+        if (matched) {
+            ++*known;
+            int start = 0, match_length = 0;
+            EXPECT_TRUE(ere_match_fwd(ere, 0, line.c_str(), 0, &start, &match_length, nullptr))
+                << "said to match: line " << line_number << " '" << line << "'";
+        } else {
+            matched = ere_line_matches_at_literal(ere, 0, line.c_str(), length, literal) != 0;
+        }
+        if (matched) found.push_back(counted ? line_number : found.size() + 1);
+    }
+    fclose(file);
+    return found;
+}
+
+struct BLOCK_SCAN_CASE {
+    const char *pattern;
+    int compile_flags;   // ERE_NOCASE: the lines are folded (-i)
+};
+
+const BLOCK_SCAN_CASE block_scan_cases[] = {
+    {"[0-9][0-9][0-9]", 0},
+    {"^[a-c ]+$", 0},
+    {"[A-B][a-c]+", 0},
+    {"\\<[ab]+\\>", 0},
+    {"[^a]$", 0},
+    {"^$", 0},
+    {"b*", 0},
+    {"^[ab]{3}", ERE_NOCASE},
+    {"[a-c]+[.]$", ERE_NOCASE},
+    {"[ab][bc]|[.]", 0},
+};
+
+TEST(TrawlexSkip, BlockScanPassesOverThePiecesWithoutAMatch) {
+    std::mt19937 rng(23);
+    for (const BLOCK_SCAN_CASE &row : block_scan_cases) {
+        SCOPED_TRACE(row.pattern);
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, row.compile_flags, &error);
+        ASSERT_NE(ere, nullptr);
+        std::string data = lines_for_block_scan(rng);
+        bool folded = row.compile_flags == ERE_NOCASE;
+        std::vector<unsigned long> expected = plain_matching_lines(ere, data, folded);
+        for (bool counted : {true, false}) {
+            SCOPED_TRACE(counted ? "counted" : "jumping");
+            int known = 0;
+            std::vector<unsigned long> found =
+                looped_matching_lines(ere, data, folded, counted, &known);
+            if (counted) {
+                EXPECT_EQ(found, expected);
+            } else {
+                EXPECT_EQ(found.size(), expected.size());
+            }
+            EXPECT_GT(known, 0) << "the block scan never said a piece matches";
         }
         ere_discard(ere);
     }

@@ -66,6 +66,10 @@ set(CMAKE_CXX_FLAGS_INIT
   "-nostdinc -isystem ${cxx_include} -isystem ${cxx_include}/x86_64-linux-musl ${CMAKE_C_FLAGS_INIT}")
 
 # --eh-frame-hdr: the unwinder finds the frame tables of a static program through it.
+# -z stack-size: musl gives a new thread the stack size written in the program (its
+# own default is 128 KiB); the command's search threads keep a read block and line
+# buffers in their frames and start through std::thread, which cannot ask for a size,
+# so they get the 8 MiB that glibc's threads have by default.
 foreach(lang C CXX)
-  set(CMAKE_${lang}_LINK_EXECUTABLE "<CMAKE_${lang}_COMPILER> <FLAGS> <CMAKE_${lang}_LINK_FLAGS> <LINK_FLAGS> -static -nostdlib -Wl,--eh-frame-hdr ${musl_lib}/crt1.o ${musl_lib}/crti.o ${crtbegin} <OBJECTS> -o <TARGET> -L${musl_lib} <LINK_LIBRARIES> ${runtime}/lib/libstdc++.a ${unwind} ${runtime}/lib/libfprintf_chk.a -lc ${libgcc} ${crtend} ${musl_lib}/crtn.o")
+  set(CMAKE_${lang}_LINK_EXECUTABLE "<CMAKE_${lang}_COMPILER> <FLAGS> <CMAKE_${lang}_LINK_FLAGS> <LINK_FLAGS> -static -nostdlib -Wl,--eh-frame-hdr -Wl,-z,stack-size=8388608 ${musl_lib}/crt1.o ${musl_lib}/crti.o ${crtbegin} <OBJECTS> -o <TARGET> -L${musl_lib} <LINK_LIBRARIES> ${runtime}/lib/libstdc++.a ${unwind} ${runtime}/lib/libfprintf_chk.a -lc ${libgcc} ${crtend} ${musl_lib}/crtn.o")
 endforeach()

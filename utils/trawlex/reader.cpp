@@ -29,6 +29,18 @@ ssize_t system_read(int descriptor, char *bytes, size_t size) {
     return read(descriptor, bytes, size);
 }
 int system_wait(int descriptor) { return io_wait(descriptor, POLLIN); }
+
+// A read at an offset, for the parts of a file that several threads search; the real
+// Win32 build searches on one thread (single_thread.cpp) and never reads in parts.
+ssize_t read_at(int descriptor, char *bytes, size_t size, long long position) {
+#if defined(_WIN32)
+    (void)descriptor, (void)bytes, (void)size, (void)position;
+    errno = ENOSYS;
+    return -1;
+#else
+    return pread(descriptor, bytes, size, static_cast<off_t>(position));
+#endif
+}
 constexpr READER_INPUT system_input = {system_read, system_wait};
 }   // namespace
 
@@ -82,7 +94,7 @@ bool fill_block(LINE_READER *reader) {
                 std::min<long long>(static_cast<long long>(room), reader->stop - reader->position));
         ssize_t got = reader->position < 0 ? reader->input->read(reader->descriptor, into, room)
                       : room == 0          ? 0
-                                  : pread(reader->descriptor, into, room, reader->position);
+                                  : read_at(reader->descriptor, into, room, reader->position);
         if (got > 0) {
             reader->end += static_cast<size_t>(got);
             if (reader->position >= 0) reader->position += got;

@@ -48,8 +48,9 @@ bool matches(const char *text, int position, PRINT_SPAN *span, ERE_SUBS *subs) {
 
 // Whether the line has a match, for the cases where nothing more counts, which the
 // library answers faster; literal: where the block search saw the first required literal
-// start in the line, or -1.
+// start in the line, SKIP_PIECE_MATCHES when it found the line to match, or -1.
 bool line_matches(const char *text, int length, int literal) {
+    if (literal == SKIP_PIECE_MATCHES) return true;
     int found =
         ere_line_matches_at_literal(ere, shortest ? ERE_SHORTEST : 0, text, length, literal);
     match_must_be_complete(ere);
@@ -123,7 +124,7 @@ STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
     bool may_skip = !negate || count_mode;
     bool count_skipped = negate || show_line;
     for (;;) {
-        int literal = -1;   // the candidate's offset in the next piece, or -1
+        int literal = -1;   // what skip_to_candidate knows of the next piece
         if (may_skip) {
             unsigned long skipped = 0;
             literal =
