@@ -18,9 +18,13 @@
 //  4. The aimed walk (aimed_walk.cpp): when a record is wanted, the fast engines' match
 //     is walked again, aimed at its end, for the record the full walk would give. It
 //     declines when it cannot have its memory.
-//  5. The full walk (match.cpp, walk.cpp): the reference; it answers what the others did
-//     not: every call on a pattern with back-references, every call while the fast
-//     engines are off, and the whole call again when the aimed walk declined.
+//  5. The relaxed filter (relaxed.cpp), for patterns with back-references instead of the
+//     fast engines (and switched off with them): the fast engine of a relaxed pattern
+//     that matches wherever the pattern does tells where no match can start, and the
+//     full walk is tried at the other starts only.
+//  6. The full walk (match.cpp, walk.cpp): the reference; it answers what the others did
+//     not: every call while the fast engines are off, and the whole call again when the
+//     aimed walk declined.
 // Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
 // it), so the order only decides how fast the answer comes.
 // ere_line_matches_all is the successive ere_match_fwd calls it stands for: with the fast
@@ -49,6 +53,11 @@ bool fast_engines_on(const ERE *ere) {
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
+bool relaxed_filter_on(const ERE *ere) {
+    return ere->relaxed != nullptr &&
+           forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
+}
+
 constexpr ERE_ENGINE *fast_engines[] = {prefilter_answer, dfa_answer, nearest_answer};
 
 ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
@@ -66,6 +75,10 @@ ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
                 return answer;
             break;
         }
+    if (relaxed_filter_on(ere)) {
+        relaxed_walk_answer(ere, call, &answer);
+        return answer;
+    }
     full_walk_answer(ere, call, &answer);
     return answer;
 }
@@ -131,9 +144,14 @@ int ere_line_matches_all(ERE *ere, int flags, const char *text, int length, ERE_
 
 int ere_match_error(const ERE *ere) { return ere->match_error; }
 
+// A match of the pattern is one of the relaxed pattern too: it holds a literal that the
+// relaxed pattern requires.
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
-    return fast_engines_on(ere) ? prefilter_block_candidate(ere->fast, block, length, folded != 0)
-                                : block;
+    if (fast_engines_on(ere))
+        return prefilter_block_candidate(ere->fast, block, length, folded != 0);
+    if (relaxed_filter_on(ere))
+        return prefilter_block_candidate(ere->relaxed, block, length, folded != 0);
+    return block;
 }
 
 // The block scan of the lazy DFA (dfa.cpp) takes the patterns that ere_block_candidate

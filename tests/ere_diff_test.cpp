@@ -13,6 +13,8 @@
 // Environment: ERE_DIFF_SEED (default 1) picks the patterns; ERE_DIFF_PATTERNS (default
 // 300) says how many per run. A mismatch prints pattern, text, flags and both answers.
 // Patterns the fast engine declines (back-references) count as skipped; too many fail.
+// Patterns with back-references are compared apart: the walk behind the relaxed filter
+// against the walk alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -246,6 +248,46 @@ TEST(EreDiff, FastEngineGivesTheWalksAnswers) {
 TEST(EreDiff, SameAnswersWithTheSmallestCache) {
     DFA_CACHE_SWITCH smallest(1);
     differential_run(env_number("ERE_DIFF_SEED", 1) + 1000, env_number("ERE_DIFF_PATTERNS", 300));
+}
+
+// Patterns with back-references: the walk at the starts the relaxed filter allows gives
+// the walk's answers and records at every start (the walk alone is the reference).
+// Back-references to groups with anchors, word tests, repetitions, empty groups, nested
+// groups and groups that never close, then random groups around random terms.
+TEST(EreDiff, RelaxedFilterKeepsTheWalksAnswers) {
+    static const char *const fixed[] = {
+        "(\\w+) \\1",   "([a-z])\\1\\1", "(a*)\\1b",      "(^a)\\1",     "(\\<a)\\1\\>",
+        "(a|b)*\\1$",   "()\\1*x",       "(a)((b)\\1)",   "((a)\\2)\\1", "(a)\\1|b",
+        "x(a\\1)",      "(a)(b)\\3",     "(\\B)\\1a",     "(a?)+\\1",    "\\1(a)",
+        "(a){2}\\1\\y", "(ab|a)\\1*$",   "([ab])\\1{2,}", "(.)\\1",      "(a)\\1~a",
+    };
+    TALLY tally;
+    GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 77))};
+    std::vector<std::string> patterns(std::begin(fixed), std::end(fixed));
+    for (int i = 0; i < 120; ++i) {
+        std::string group = "(" + gen.term(1 + gen.pick(2)) + ")";
+        std::string after = gen.pick(2) ? gen.term(1) : "";
+        std::string reference = gen.pick(3) ? "\\1" : "\\1*";
+        patterns.push_back(group + after + reference + (gen.pick(2) ? gen.term(1) : ""));
+    }
+    long built = 0;
+    for (const std::string &pattern : patterns) {
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(pattern.c_str(), cflags, &error);
+        if (!ere) continue;   // a generated pattern may be too complex
+        EXPECT_EQ(ere->fast, nullptr) << pattern;
+        built += ere->relaxed != nullptr;
+        std::string alphabet = alphabet_of(pattern, gen);
+        std::vector<std::string> texts;
+        all_texts(alphabet, 4, texts);
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 8));
+        for (const std::string &text : texts) compare_text(ere, pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+    EXPECT_GT(built * 10, long(patterns.size()) * 9) << "too few relaxed filters built";
+    EXPECT_GT(tally.compared, 0);
 }
 
 // Each pattern compared on 40 random texts, each made of a piece over `first` and one over
