@@ -1,10 +1,11 @@
 // multi_literal_bench.cpp: Google Benchmark cases for the multi-literal searcher
 // (multi_literal.h): every occurrence of a set of 2 to 300 words found one after the
 // other in about 100 MB of C headers, with each engine that runs here, with and without
-// folding, beside the search of one literal after another with memmem (each only before
-// the best place found so far), the way a required-literal filter without the searcher
-// goes. The words are identifiers taken from the text itself, so they do occur, some
-// often; the rare/ cases search for the same words reversed. Run: build/release/bench/ere_bench --benchmark_filter=multi
+// folding, beside the search of one literal after another with memmem (each literal's
+// next occurrence kept until the search passes it). The words are identifiers taken
+// from the text itself, so they do occur, some often; the rare/ cases search for the
+// same words reversed.
+// Run: build/release/bench/ere_bench --benchmark_filter=multi
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -117,17 +118,27 @@ void bm_searcher(benchmark::State &state, MULTI_ENGINE engine, bool fold, bool r
     multi_discard(&searcher);
 }
 
+// Each literal's next occurrence by memmem, kept until the search passes it, so that
+// every literal scans the text once; the first of them is the answer.
 void bm_memmem_each(benchmark::State &state, bool rare) {
     std::vector<FAST_LITERAL> words = words_of_text(static_cast<int>(state.range(0)));
     if (rare) words = reversed(words);
+    std::vector<const unsigned char *> next(words.size());
+    std::vector<bool> known(words.size());
+    // Within a pass each search starts after the one before; one that does not begins a
+    // new pass.
+    const unsigned char *from = nullptr;
     time_occurrences(state, [&](const unsigned char *text, size_t length) {
+        if (!from || text <= from) std::fill(known.begin(), known.end(), false);
+        from = text;
         const unsigned char *first = nullptr;
-        for (const FAST_LITERAL &word : words) {
-            size_t window = first ? static_cast<size_t>(first - text) + word.len - 1 : length;
-            if (window > length) window = length;
-            auto *at =
-                static_cast<const unsigned char *>(memmem(text, window, word.bytes, word.len));
-            if (at && (!first || at < first)) first = at;
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (!known[i] || (next[i] && next[i] < text)) {
+                next[i] = static_cast<const unsigned char *>(
+                    memmem(text, length, words[i].bytes, static_cast<size_t>(words[i].len)));
+                known[i] = true;
+            }
+            if (next[i] && (!first || next[i] < first)) first = next[i];
         }
         return first;
     });
@@ -144,7 +155,7 @@ bool register_all() {
                                           {MULTI_PACKED_AVX2, "avx2"},
                                           {MULTI_AHO_CORASICK, "aho_corasick"},
                                           {MULTI_AHO_AVX2, "aho_corasick_avx2"}};
-    const int sizes[] = {2, 8, 16, 20, 32, 64, 80, 300};
+    const int sizes[] = {2, 8, 16, 20, 32, 48, 64, 80, 300};
     for (bool rare : {false, true}) {
         std::string words = rare ? "rare/" : "";
         for (const ENGINE_NAME &e : engines)

@@ -13,9 +13,11 @@
 // is allocated by fast_dfa_init and never grows; when it is full
 // it is emptied, and a scan that fills it twice goes on as a set simulation, so every
 // scan takes time linear in the text. Transitions of column n_classes stand for the
-// virtual byte before text[0] and are used by backward scans only; the column after it
-// is never filled: the block scan's newline and NUL bytes lead there, out of its loop.
-// Tested by ere_fast_test.cpp and ere_diff_test.cpp (also at the minimum cache size).
+// virtual byte before text[0] and are used by backward scans only; the two after it are
+// the block scan's: the newline's, which only it fills (with the step to a new text), and
+// the NUL byte's, never filled, so that a NUL leaves its loop.
+// Tested by ere_fast_test.cpp, ere_diff_test.cpp (also at the minimum cache size) and
+// trawlex_skip_test.cpp.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -190,7 +192,7 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
     if (scan.state >= 0) {
         int32_t slot = dfa.trans[static_cast<long>(scan.state) * dfa.stride + c];
         if (slot >= 0) {
-            scan.state = static_cast<int>((slot >> 2) / dfa.stride);
+            scan.state = static_cast<int>((slot & FAST_TRANS_ROW) / dfa.stride);
             *alive = !(slot & FAST_TRANS_DEAD);
             return slot & FAST_TRANS_ACCEPT;
         }
@@ -204,7 +206,7 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         // Record the transition only when its source survived (no flush happened).
         if (scan.state >= 0 && scan.flushes == flushes)
             dfa.trans[static_cast<long>(s) * dfa.stride + c] =
-                (scan.state * dfa.stride) << 2 | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
+                scan.state * dfa.stride | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
                 (accepted ? FAST_TRANS_ACCEPT : 0);
         *alive = scan.unanchored || (scan.state >= 0 ? !dfa.dead[scan.state] : n_out > 0);
         return accepted;
@@ -223,11 +225,11 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
 }   // namespace
 
 void fast_dfa_plan(FAST_ENGINE *fast) {
-    int stride = fast->n_classes + 2;
+    int stride = fast->n_classes + 3;
     int max_states = testing_max_states.load(std::memory_order_relaxed);
     if (max_states <= 0)
         max_states = std::min(DFA_DEFAULT_STATES, std::max(16, DFA_CACHE_BYTES / (stride * 4)));
-    fast->dfa_states = max_states;
+    fast->dfa_states = std::min(max_states, FAST_TRANS_ROW / stride);   // rows fit below the flags
     const FAST_GRAPH &forward = fast->graphs[FAST_FWD];
     for (int b = 0; b < 256; ++b) {
         int c = fast->byte_class[b];
@@ -235,16 +237,16 @@ void fast_dfa_plan(FAST_ENGINE *fast) {
         for (int k = 0; k < forward.step_begin[fast->n_nodes] && !stepped; ++k)
             stepped = fast_set_has(fast->sets[forward.steps[k].set], c);
         fast->breaks[b] = !stepped || fast->class_nul[c];
-        bool ends_text = b == '\n' || b == 0;
-        fast->block_column[0][b] = static_cast<uint16_t>(ends_text ? stride - 1 : c);
+        int own = b == '\n' ? stride - 2 : (b == 0 ? stride - 1 : -1);   // the block scan's columns
+        fast->block_column[0][b] = static_cast<uint16_t>(own >= 0 ? own : c);
         fast->block_column[1][b] =
-            static_cast<uint16_t>(ends_text ? stride - 1 : fast->byte_class[ere_lower(b)]);
+            static_cast<uint16_t>(own >= 0 ? own : fast->byte_class[ere_lower(b)]);
     }
 }
 
 bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *cache) {
     FAST_DFA &dfa = *cache;
-    dfa.stride = fast->n_classes + 2;
+    dfa.stride = fast->n_classes + 3;
     int max_states = fast->dfa_states;
     dfa.max_states = max_states;
     dfa.hash_size = 1;
@@ -353,7 +355,7 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
         int c = classes[text[p]];
         int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
         if (slot >= 0 && p < limit) {
-            row = slot >> 2;
+            row = slot & FAST_TRANS_ROW;
             if (want_last) {
                 result = slot & FAST_TRANS_ACCEPT ? p : result;
             } else if (slot & FAST_TRANS_ACCEPT) {
@@ -394,82 +396,135 @@ int fast_scan_from_literal(const FAST_ENGINE *fast, FAST_CACHE *cache, const uns
     return scan_forward(fast, cache, FAST_FWD, true, text, 0, limit, false, literal);
 }
 
-// The pieces are scanned one after another, each from the scan's first state at a text
-// start, by the unanchored forward DFA in a loop that tests each transition once: an
-// unknown one, one after which a match ends and the never-filled column of the bytes
-// that end a text (block_column) all leave it. The scan's flushes are counted over the
-// whole block, so it takes time linear in the bytes it reads.
+namespace {
+
+// Where the line that holds p starts, looking back no further than `from` (a piece start
+// at or before it).
+long line_start(const unsigned char *block, long from, long p) {
+    const void *newline = memrchr(block + from, '\n', static_cast<size_t>(p - from));
+    return newline ? static_cast<const unsigned char *>(newline) - block + 1 : from;
+}
+
+}   // namespace
+
+// The unanchored forward DFA runs through the pieces in a loop that tests each transition
+// once. An unknown one, one after which a match ends, and the never-filled column of the
+// NUL byte (block_column) leave it. A newline leaves it only the first time it is read in
+// a state: then the transition at the text's end is taken, and the newline's column of
+// that state is set to the first state of a text, so that later lines start without
+// leaving the loop. The loop's bound is the cut of the piece it began in; at the bound
+// the piece start is looked for back from there, and the bound moves on when a newline
+// came first. FAST_TRANS_DEAD is never set on these transitions (a state is dead for
+// unanchored forward scans only when there are required literals), so one that stays in
+// the loop is the next row. The scan's flushes are counted over the whole block, so it
+// takes time linear in the bytes it reads.
 long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *block,
                      long length, long piece_size, bool folded, bool *certain) {
     const uint16_t *column = fast->block_column[folded ? 1 : 0];
-    const int32_t *trans = cache->dfa.trans;
+    int32_t *trans = cache->dfa.trans;
     const long stride = cache->dfa.stride;
-    const long text_end = stride - 1;   // the column of a newline and of the NUL byte
+    const long newline_column = stride - 2, nul_column = stride - 1;
     const int end_class = fast->byte_class[0];
     constexpr uint32_t LEAVE = 0x80000000u | FAST_TRANS_ACCEPT;   // unknown (negative) or accepting
-    // Whether the piece from `piece` is complete, for a match found at p in it: a newline
-    // follows before the cut and within the block, or the block holds the cut.
-    auto complete = [&](long piece, long p) {
-        long cut = piece + piece_size;
-        return cut <= length ||
-               std::memchr(block + p, '\n', static_cast<size_t>(length - p)) != nullptr;
-    };
     *certain = true;
     SCAN scan;
     scan.flushes = 0;
-    for (long piece = 0; piece < length;) {
+    long piece = 0;   // a piece start at or before the current line's start
+    long row = 0;
+    // A piece's text starts at `at`; false when the cache gave out there.
+    auto begin_text = [&](long at) {
+        piece = at;
         scan_begin(scan, fast, cache, FAST_FWD, true, TEXT_CTX_BOUND, scan.flushes);
-        long cut = piece + piece_size;
-        long stop = std::min(cut, length);
-        long p = piece;   // the next byte of the piece's text
-        long row = scan.state * stride;
-        for (;;) {
-            if (scan.state < 0) {   // the cache gave out: the caller matches this piece
-                *certain = false;
-                return piece;
-            }
-            int32_t slot = 0;
-            while (p < stop) {
-                slot = trans[row + column[block[p]]];
-                if (static_cast<uint32_t>(slot) & LEAVE) break;
-                row = slot >> 2;
-                ++p;
-            }
-            long c = p < stop ? column[block[p]] : text_end;
-            if (c == text_end) break;
-            bool alive;
-            if (slot < 0) scan.state = static_cast<int>(row / stride);
-            if (slot >= 0 || scan_step(scan, static_cast<int>(c), &alive))   // a match ends at p
-                return complete(piece, p) ? piece : FAST_SCAN_NONE;
-            row = scan.state * stride;
+        row = scan.state * stride;
+        return scan.state >= 0;
+    };
+    // Whether a match ends at the text end before p (row: the state there).
+    auto accepts_at_end = [&]() {
+        int32_t slot = trans[row + end_class];
+        if (slot >= 0) return (slot & FAST_TRANS_ACCEPT) != 0;
+        bool alive;
+        scan.state = static_cast<int>(row / stride);
+        return scan_step(scan, end_class, &alive);
+    };
+    // The answer for a match in the piece from `start`, found at p: only a complete piece,
+    // one with a newline before its cut or its cut within the block, is answered.
+    auto matched = [&](long start, long p) {
+        bool complete =
+            start + piece_size <= length ||
+            std::memchr(block + p, '\n', static_cast<size_t>(std::max(length - p, 0L))) != nullptr;
+        return complete ? start : long{FAST_SCAN_NONE};
+    };
+    if (length == 0) return FAST_SCAN_NONE;
+    long p = 0;
+    if (!begin_text(0)) {
+        *certain = false;
+        return 0;
+    }
+    long stop = std::min(piece_size, length);
+    for (;;) {
+        while (p < stop) {
+            int32_t slot = trans[row + column[block[p]]];
+            if (static_cast<uint32_t>(slot) & LEAVE) break;
+            row = slot;   // no flag: the row itself
             ++p;
         }
-        // The text ends at p: a newline or NUL byte there, the cut, or the block's end.
-        if (p == length && p < cut) return FAST_SCAN_NONE;   // no newline yet: not complete
-        int32_t end_slot = trans[row + end_class];
-        bool accepted = (end_slot & FAST_TRANS_ACCEPT) != 0;
-        if (end_slot < 0) {
-            bool alive;
-            scan.state = static_cast<int>(row / stride);
-            accepted = scan_step(scan, end_class, &alive);
+        if (p == stop) {
+            long start = line_start(block, piece, p);
+            if (start + piece_size > p) {                    // a newline came before the cut
+                if (stop == length) return FAST_SCAN_NONE;   // the line goes on past the block
+                piece = start;
+                stop = std::min(start + piece_size, length);
+                continue;
+            }
+            if (accepts_at_end()) return matched(start, p);
+            if (p == length || !begin_text(p)) break;
+            stop = std::min(p + piece_size, length);
+            continue;
         }
-        if (accepted) return complete(piece, p) ? piece : FAST_SCAN_NONE;
-        if (p == cut) {
-            piece = cut;
-        } else if (block[p] == '\n') {
-            piece = p + 1;
-        } else {   // after a NUL byte the rest of the piece is not text
+        long c = column[block[p]];
+        int32_t slot = trans[row + c];
+        if (c == nul_column) {   // the text ends; the rest of the piece is not text
+            long start = line_start(block, piece, p);
+            if (accepts_at_end()) return matched(start, p);
+            long cut = std::min(start + piece_size, length);
             const void *newline =
-                std::memchr(block + p + 1, '\n', static_cast<size_t>(stop - p - 1));
+                std::memchr(block + p + 1, '\n', static_cast<size_t>(std::max(cut - p - 1, 0L)));
             if (newline != nullptr)
-                piece = static_cast<const unsigned char *>(newline) - block + 1;
-            else if (cut <= length)
-                piece = cut;
+                p = static_cast<const unsigned char *>(newline) - block + 1;
+            else if (start + piece_size <= length)
+                p = cut;
             else
                 return FAST_SCAN_NONE;
+            if (p == length || !begin_text(p)) break;
+            stop = std::min(p + piece_size, length);
+            continue;
         }
+        if (c == newline_column) {   // slot < 0: the first newline read in this state
+            long before = row;
+            int flushes = scan.flushes;
+            if (accepts_at_end()) return line_start(block, piece, p);
+            if (p + 1 == length || !begin_text(p + 1)) {
+                p = p + 1;
+                break;
+            }
+            if (scan.flushes == flushes) trans[before + newline_column] = static_cast<int32_t>(row);
+            ++p;
+            stop = std::min(p + piece_size, length);
+            continue;
+        }
+        if (slot >= 0) return matched(line_start(block, piece, p), p);   // a match ends at p
+        bool alive;
+        scan.state = static_cast<int>(row / stride);
+        if (scan_step(scan, static_cast<int>(c), &alive))
+            return matched(line_start(block, piece, p), p);
+        if (scan.state < 0) break;
+        row = scan.state * stride;
+        ++p;
     }
-    return FAST_SCAN_NONE;
+    // The block is done, or the cache gave out in the piece at p (or just before it).
+    if (p >= length) return FAST_SCAN_NONE;
+    *certain = false;
+    return line_start(block, piece, p);
 }
 
 int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
@@ -486,7 +541,7 @@ int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool u
         int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
         int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
         if (slot >= 0 && p > lo) {
-            row = slot >> 2;
+            row = slot & FAST_TRANS_ROW;
             result = (slot & FAST_TRANS_ACCEPT) && p <= max_p ? p : result;
             if (slot & FAST_TRANS_DEAD) return result;
             continue;

@@ -120,13 +120,16 @@ struct MULTI_SEARCHER {
 
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------
 
-// Flag bits of a known transition; shifted right by 2 the word is the next state's row
-// (its number times stride), which saves the scans a multiplication per byte.
-constexpr int32_t FAST_TRANS_ACCEPT = 1;   // a match ends at the position before the byte
-constexpr int32_t FAST_TRANS_DEAD = 2;     // the next state has no node in flight: an anchored
-                                           // scan can match nothing more, an unanchored forward
-                                           // one may jump to where a required literal lets a
-                                           // match start (only flagged when there are literals)
+// A known transition is the next state's row (its number times stride, below
+// FAST_TRANS_ACCEPT: a cache holds at most 4096 states of at most 258 columns), which
+// saves the scans a multiplication per byte, and flag bits above it; a word without
+// flags is the row as it is. An unknown transition is -1.
+constexpr int32_t FAST_TRANS_ACCEPT = 1 << 29;   // a match ends at the position before the byte
+constexpr int32_t FAST_TRANS_DEAD = 1 << 30;   // the next state has no node in flight: an anchored
+                                               // scan can match nothing more, an unanchored forward
+                                               // one may jump to where a required literal lets a
+                                               // match start (only flagged when there are literals)
+constexpr int32_t FAST_TRANS_ROW = FAST_TRANS_ACCEPT - 1;   // the row of a known transition
 
 // Which scan a DFA state belongs to: its graph and whether it is unanchored (a match may
 // start at every position, so the graph's start nodes join at each one).
@@ -138,11 +141,10 @@ inline bool fast_scan_kind_unanchored(int kind) { return (kind & 1) != 0; }
 struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
     int max_states;   // capacity of the cache (FAST_ENGINE::dfa_states)
     int n_states;
-    int stride;   // classes + 2: column n_classes is the virtual byte before text[0]; the
-                  // last one is never filled, so that the block scan leaves its loop at
-                  // the bytes that end a line piece's text (block_column)
-    int32_t
-        *trans;   // max_states * stride: -1 unknown, else (next * stride) << 2 | FAST_TRANS_ bits
+    int stride;       // classes + 3: column n_classes is the virtual byte before text[0];
+                      // the next two are the block scan's (block_column): the newline's,
+                      // which it fills with the step to a new text, and the NUL byte's
+    int32_t *trans;   // max_states * stride: -1 unknown, else next * stride | FAST_TRANS_ bits
     int *set_begin;   // per state: offset of its node set in pool
     int *set_len;
     unsigned char *scan_kind;   // per state: the scan it belongs to (fast_scan_kind)
@@ -172,8 +174,8 @@ struct FAST_ENGINE {
     int dfa_states;              // capacity of each handle's DFA cache
     unsigned char breaks[256];   // the byte is in no step of FAST_FWD: no match runs across it
     // The block scan's column of each byte in a DFA row, for plain text ([0]) and for text
-    // matched folded to lower case ([1]): the byte's class, but a newline's and the NUL
-    // byte's, which end a piece's text, is the column that is never filled.
+    // matched folded to lower case ([1]): the byte's class, but the newline and the NUL
+    // byte, which end a piece's text, have columns of their own (FAST_DFA::stride).
     uint16_t block_column[2][256];
     // required literals (prefilter.cpp): every match contains one of them
     FAST_LITERAL *literals;

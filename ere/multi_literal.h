@@ -40,9 +40,10 @@ constexpr int PACKED_BUCKETS = 8;         // one bit of a mask byte per bucket o
 constexpr int PACKED_FAT_MIN_LITERALS = 17;
 constexpr int PACKED_MAX_BUCKETS = 2 * PACKED_BUCKETS;
 constexpr int PACKED_MAX_MASKED = 3;   // the masks test a literal's first 1 to 3 bytes
-// MULTI_AUTO takes the packed search for sets up to this size, with AVX2 (and its fat
-// buckets) up to PACKED_MAX_LITERALS.
+// MULTI_AUTO takes the packed search for sets up to this size, and with AVX2 (and its
+// fat buckets) up to the second: beyond, the automaton with its AVX2 filter is as fast.
 constexpr int PACKED_AUTO_MAX_LITERALS = 32;
+constexpr int PACKED_AVX2_AUTO_MAX_LITERALS = 48;
 // The automaton's table holds at most this many cells (4 bytes each): 1 MiB.
 constexpr int AHO_MAX_CELLS = 1 << 18;
 // The filter in front of the automaton: one bit per hash of a literal's first bytes.

@@ -114,7 +114,17 @@ RUN_RESULT run_once(const std::vector<std::string> &arguments, const RUN_SETUP &
 
 // Thread counts every run is repeated at, beside the one-thread run: an odd count, and
 // one above the number of files of any test tree (and above the CPUs of small machines).
-constexpr int COMPARED_THREADS[] = {2, 5, 16};
+// TRAWLEX_RUN_THREADS (counts separated by commas) replaces them, for the valgrind runs
+// of the suites, where each run costs many times more.
+std::vector<int> compared_threads() {
+    const char *setting = getenv("TRAWLEX_RUN_THREADS");
+    if (setting == nullptr) return {2, 5, 16};
+    std::vector<int> counts;
+    std::stringstream parts(setting);
+    for (std::string part; std::getline(parts, part, ',');)
+        if (int count = atoi(part.c_str()); count > 0) counts.push_back(count);
+    return counts;
+}
 }   // namespace
 
 RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup) {
@@ -122,7 +132,7 @@ RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETU
     // A descriptor of the test's own is read once: the run is not repeated.
     if (setup.input_descriptor >= 0) return run_once(arguments, setup, 1);
     RUN_RESULT one = run_once(arguments, setup, 1);
-    for (int threads : COMPARED_THREADS) {
+    for (int threads : compared_threads()) {
         RUN_RESULT many = run_once(arguments, setup, threads);
         EXPECT_TRUE(same_run(many, one.out, one.err, one.status))
             << "(expected: the one-thread run; got: the run at " << threads << " threads)";

@@ -46,7 +46,8 @@ struct RUN_RESULT {
 
 // Runs trawlex; unless setup.threads is set (or input_descriptor, which is read once), at
 // one thread and then at several thread counts, failing the test where any of them
-// differs from the one-thread run, whose result it returns.
+// differs from the one-thread run, whose result it returns. The counts are 2, 5 and 16,
+// or those of TRAWLEX_RUN_THREADS ("4", "2,8": counts separated by commas).
 RUN_RESULT run_trawlex(const std::vector<std::string> &arguments, const RUN_SETUP &setup = {});
 
 // Control bytes as \e, \t, \0, \xNN; newlines kept, so blocks read as the output.

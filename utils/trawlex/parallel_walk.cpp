@@ -106,7 +106,9 @@ struct POOL {
     size_t taken = 0;               // parts[0, taken) are taken or need no thread
     size_t held = 0;                // bytes counted as held by all parts
     bool walk_over = false;
-    int running = 0;               // search threads not yet ended
+    int running = 0;        // search threads still searching
+    bool joining = false;   // the threads may end: parallel_finish joins them
+    std::vector<std::thread> threads;
     std::vector<ERE *> patterns;   // one share of main's search pattern per search thread
 };
 
@@ -313,9 +315,12 @@ void search_thread(ERE *pattern) {
     for (PART *part = finish_and_take(nullptr, &run); part != nullptr;
          part = finish_and_take(part, &run))
         search_part(part);
-    std::lock_guard<std::mutex> guard(pool->lock);
+    // Ended threads wait here to be joined: a thread ends only by its join, so a run
+    // that a write error ends has no thread that ended unjoined.
+    std::unique_lock<std::mutex> lock(pool->lock);
     pool->running--;
     pool->turn.notify_all();
+    pool->turn.wait(lock, [] { return pool->joining; });
 }
 
 PART *new_part(PART_KIND kind, const char *text, size_t length) {
@@ -349,10 +354,8 @@ void parallel_start(int threads) {
     }
     parallel_running = true;
     walk_thread = true;
-    // Detached, and waited for through POOL::running: a run that a write error ends while
-    // they work leaves no thread behind that it should have joined.
     pool->running = static_cast<int>(pool->patterns.size());
-    for (ERE *share : pool->patterns) std::thread(search_thread, share).detach();
+    for (ERE *share : pool->patterns) pool->threads.emplace_back(search_thread, share);
 }
 
 void parallel_add_file(const char *path, const FILE_FACTS *facts) {
@@ -388,7 +391,10 @@ void parallel_finish(void) {
         pool->walk_over = true;
         pool->work.notify_all();
         pool->turn.wait(lock, [] { return pool->parts.empty() && pool->running == 0; });
+        pool->joining = true;
+        pool->turn.notify_all();
     }
+    for (std::thread &thread : pool->threads) thread.join();
     for (ERE *compiled : pool->patterns) ere_discard(compiled);
     delete pool;
     pool = nullptr;
