@@ -1,6 +1,7 @@
 // rovel_posix_test.cpp: the rovel library on its POSIX backend: the promises every
 // backend keeps (rovel_promises.h), and its own: a trailing slash, every error code
-// that opendir's errno can give.
+// that opendir's errno can give, the listed directory's descriptor and the entries'
+// types.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "rovel.h"
+#include "rovel_posix.h"
 #include "rovel_promises.h"
 #include "rovel_tree.h"
 
@@ -122,6 +124,40 @@ TEST(RovelPosix, NoDescriptorLeftIsOutOfResource) {
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, 6);
     EXPECT_EQ(open_code(dir.path), 0) << "descriptors are back";
+}
+
+}   // namespace
+
+namespace {
+
+// The extra calls of the POSIX backend: the listed directory's descriptor, through which
+// each entry can be looked at, and each entry's own type as the listing gives it (the
+// type stat would give without following a link), or 0 where the file system does not
+// say.
+TEST(RovelPosix, DescriptorAndEntryTypes) {
+    TEMP_DIR dir;
+    make_file(dir.at("file"));
+    ASSERT_EQ(mkdir(dir.at("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("sub", dir.at("link").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mknod(dir.at("sock").c_str(), S_IFSOCK | 0644, 0), 0);
+    int code = -1;
+    ROVEL *rovel = rovel_open(dir.path.c_str(), &code);
+    ASSERT_NE(rovel, nullptr);
+    int at = rovel_posix_descriptor(rovel);
+    int seen = 0;
+    while (const char *name = rovel_next(rovel)) {
+        SCOPED_TRACE(name);
+        struct stat status;
+        ASSERT_EQ(fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW), 0);
+        unsigned type = rovel_posix_entry_type(rovel);
+        if (type != 0) {
+            EXPECT_EQ(type, status.st_mode & S_IFMT);
+        }
+        seen += type != 0;
+    }
+    rovel_close(rovel);
+    EXPECT_GT(seen, 0) << "this file system gives no types at all";
 }
 
 }   // namespace

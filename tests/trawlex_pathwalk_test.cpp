@@ -1,7 +1,8 @@
 // trawlex_pathwalk_test.cpp: the path walk of the trawlex command end to end:
 // depth-first pre-order, the whole-name rule of the include and exclude patterns
 // (ere and glob), -j/-J, the separator rule, the directory-bit test, unreadable
-// files and directories, over-long paths, missing paths and -q.
+// files and directories, over-long paths, missing paths and -q; links, FIFOs, sockets
+// and directories that cannot be searched, decided as stat decides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -277,6 +278,101 @@ TEST(TrawlexWalk, CommandLineBaseNameLongerThanTheCopy) {
     std::string fits(2000, 'b');   // no such file: reported as such, message cut
     EXPECT_TRUE(same_run(run_trawlex({"hit", fits}, setup), "",
                          "trawlex: " + ("can't open " + fits).substr(0, 256) + "\n", 0));
+}
+
+}   // namespace
+
+namespace {
+
+std::vector<std::string> sorted_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Every kind of entry a listing can name, each decided as stat on its joined path
+// decides: links to a directory and to a file (followed), a dangling link (a file that
+// cannot be opened), a FIFO (only ever passed over here: opening it would wait for a
+// writer), a socket (the directory bit), a directory that cannot be listed, and one that
+// can be listed but not searched, whose entries stat cannot look at: a sub-directory
+// there is a file that cannot be opened, to which the directory-exclude pattern does not
+// apply. Which lines come out does not depend on the listing's order, so they are
+// compared as sets; the order is DepthFirstPreOrder's.
+TEST(TrawlexWalk, EveryKindOfEntryAsStatSeesIt) {
+    TEMP_TREE tree;
+    tree.file("t/f.c", "hit\n");
+    tree.file("t/g.txt", "hit\n");
+    tree.file("t/sub/h.c", "hit\n");
+    tree.file("t/locked/x.c", "hit\n");
+    tree.file("t/unsearched/y.c", "hit\n");
+    tree.dir("t/unsearched/d");
+    ASSERT_EQ(symlink("sub", tree.at("t/linkdir").c_str()), 0);
+    ASSERT_EQ(symlink("f.c", tree.at("t/linkfile").c_str()), 0);
+    ASSERT_EQ(symlink("missing", tree.at("t/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(tree.at("t/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mknod(tree.at("t/sock").c_str(), S_IFSOCK | 0644, 0), 0);
+    ASSERT_EQ(chmod(tree.at("t/locked").c_str(), 0000), 0);
+    ASSERT_EQ(chmod(tree.at("t/unsearched").c_str(), 0644), 0);
+    RUN_SETUP setup;
+    setup.cwd = tree.root;
+    setup.as_nobody = true;   // so that the permissions count when the tests run as root
+    const std::string sock = "trawlex: can't open t/sock: not a directory";
+    const std::string locked = "trawlex: can't open t/locked: access denied";
+    auto unopened = [](const std::string &path) {
+        return "trawlex: can't open " + path + " for reading";
+    };
+    auto counted = [](const std::string &path) { return "      1 " + path; };
+    struct ROW {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> out, err;
+    };
+    const std::vector<ROW> rows = {
+        {"-N: only names that match are opened; every directory is entered",
+         {"-N", "*.c"},
+         {counted("t/f.c"), counted("t/sub/h.c"), counted("t/linkdir/h.c")},
+         {sock, locked, unopened("t/unsearched/y.c")}},
+        {"-x: the rest is opened, links followed",
+         {"-x", "fifo"},
+         {counted("t/f.c"), counted("t/g.txt"), counted("t/sub/h.c"), counted("t/linkdir/h.c"),
+          counted("t/linkfile")},
+         {sock, locked, unopened("t/dangling"), unopened("t/unsearched/d"),
+          unopened("t/unsearched/y.c")}},
+        {"-Y: a directory is excluded by its own name, a link to it by the link's",
+         {"-N", "*.c", "-Y", "sub"},
+         {counted("t/f.c"), counted("t/linkdir/h.c")},
+         {sock, locked, unopened("t/unsearched/y.c")}},
+        {"-Y does not touch what stat cannot look at",
+         {"-x", "fifo", "-Y", "d"},
+         {counted("t/f.c"), counted("t/g.txt"), counted("t/sub/h.c"), counted("t/linkdir/h.c"),
+          counted("t/linkfile")},
+         {sock, locked, unopened("t/dangling"), unopened("t/unsearched/d"),
+          unopened("t/unsearched/y.c")}},
+        {"-Y: the socket and the closed directories are passed over silently",
+         {"-x", "fifo|dangling", "-y", "sock|locked|unsearched"},
+         {counted("t/f.c"), counted("t/g.txt"), counted("t/sub/h.c"), counted("t/linkdir/h.c"),
+          counted("t/linkfile")},
+         {}},
+        {"names left out both as files and as directories", {"-x", ".*", "-y", "[^t].*"}, {}, {}},
+    };
+    for (const ROW &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = {"-r", "-c"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        arguments.push_back("hit");
+        arguments.push_back("t");
+        RUN_RESULT got = run_trawlex(arguments, setup);
+        std::vector<std::string> out = row.out, err = row.err;
+        std::sort(out.begin(), out.end());
+        std::sort(err.begin(), err.end());
+        EXPECT_EQ(sorted_lines(got.out), out);
+        EXPECT_EQ(sorted_lines(got.err), err);
+        EXPECT_EQ(got.status, 0);
+    }
+    chmod(tree.at("t/locked").c_str(), 0755);
+    chmod(tree.at("t/unsearched").c_str(), 0755);
 }
 
 }   // namespace

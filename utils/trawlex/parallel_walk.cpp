@@ -72,8 +72,10 @@ enum PART_STATE : unsigned {
 
 struct PART {
     PART_KIND kind;
-    std::string path;             // the path, or the message line (not for PART_PIECE)
-    SPLIT_FILE *file = nullptr;   // PART_PIECE: the file, and which part of how many
+    std::string path;              // the path, or the message line (not for PART_PIECE)
+    FILE_FACTS facts{false, -1};   // PART_FILE, PART_STREAM: what stat told of it
+    bool known = false;            //   (when stat succeeded)
+    SPLIT_FILE *file = nullptr;    // PART_PIECE: the file, and which part of how many
     size_t index = 0;
     size_t parts = 1;
     // What the part read and counted (for the parts after it of the same file), and what
@@ -302,7 +304,7 @@ void search_part(PART *part) {
     else if (part->kind == PART_PIECE)
         search_piece(part);
     else
-        search_file(part->path.c_str());
+        search_file(part->path.c_str(), part->known ? &part->facts : nullptr);
     held_part = nullptr;
     searched_part = nullptr;
 }
@@ -321,7 +323,7 @@ void search_thread(ERE *pattern) {
     pool->turn.wait(lock, [] { return pool->joining; });
 }
 
-void add_new_part(PART_KIND kind, const char *text, size_t length) {
+PART *new_part(PART_KIND kind, const char *text, size_t length) {
     PART *part = new PART;
     part->kind = kind;
     part->path.assign(text, length);
@@ -329,7 +331,11 @@ void add_new_part(PART_KIND kind, const char *text, size_t length) {
         record_add(&part->record, RECORD_ERR, text, length);
         part->state.store(PART_DONE, std::memory_order_relaxed);
     }
-    add_part(part);
+    return part;
+}
+
+void add_new_part(PART_KIND kind, const char *text, size_t length) {
+    add_part(new_part(kind, text, length));
 }
 }   // namespace
 
@@ -352,9 +358,14 @@ void parallel_start(int threads) {
     for (ERE *share : pool->patterns) pool->threads.emplace_back(search_thread, share);
 }
 
-void parallel_add_file(const char *path, bool stream, long long size) {
+void parallel_add_file(const char *path, const FILE_FACTS *facts) {
+    bool stream = facts != nullptr && !facts->regular;
+    long long size = facts != nullptr && facts->regular ? facts->size : 0;
     if (stream || size < SPLIT_FROM) {
-        add_new_part(stream ? PART_STREAM : PART_FILE, path, strlen(path));
+        PART *part = new_part(stream ? PART_STREAM : PART_FILE, path, strlen(path));
+        part->known = facts != nullptr;
+        if (part->known) part->facts = *facts;
+        add_part(part);
         return;
     }
     size_t parts = static_cast<size_t>((size + PART_SIZE - 1) / PART_SIZE);

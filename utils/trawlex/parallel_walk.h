@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "ordered_output.h"
+#include "search.h"
 
 // Set by parallel_start, cleared by parallel_finish, both on the walk's thread while no
 // search thread runs; read by the output doors to know whether to ask parallel_hold.
@@ -19,11 +20,11 @@ inline bool parallel_running = false;
 // not one share could be made.
 void parallel_start(int threads);
 
-// Called by the walk, in the order of a one-thread run: a file to be opened and searched
-// (`stream`: not a regular file, searched only at the head so that it keeps streaming;
-// a regular file of `size` bytes, as stat saw it, may be searched in parts by several
-// threads), and standard input.
-void parallel_add_file(const char *path, bool stream, long long size);
+// Called by the walk, in the order of a one-thread run: a file to be opened and searched,
+// with what stat told of it (null: stat failed): a stream (not a regular file) is
+// searched only at the head so that it keeps streaming; a regular file of known size may
+// be searched in parts by several threads. And standard input.
+void parallel_add_file(const char *path, const FILE_FACTS *facts);
 void parallel_add_stdin(void);
 
 // Waits until everything added has been searched and written, then ends the threads.

@@ -9,8 +9,11 @@ void trawlex(const char *path);
 // Opens the file for reading, or reports that it can't be opened and returns -1.
 int open_to_search(const char *path);
 
-// Opens the file and searches it, or reports that it can't be opened; the search threads
-// of a parallel run call it for the files the walk gives them.
-void search_file(const char *path);
+#include "search.h"
+
+// Opens the file and searches it, with what the walk learnt of it (null: nothing), or
+// reports that it can't be opened; the search threads of a parallel run call it for the
+// files the walk gives them.
+void search_file(const char *path, const FILE_FACTS *facts);
 
 #endif   // TRAWLEX_PATHWALK_H

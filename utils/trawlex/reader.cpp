@@ -1,5 +1,5 @@
 // reader.cpp: line pieces out of large read(2) blocks.
-// Exported: reader_open, reader_open_range, reader_next_piece, reader_next_line,
+// Exported: reader_open, reader_open_known, reader_open_range, reader_next_piece, reader_next_line,
 // reader_skip_before, reader_jump_before and the test hook reader_testing_set_input
 // (reader.h; reader_buffered and reader_error are inline there).
 // Invariants: reader_next_piece reads only when block[start, end) holds no complete
@@ -46,28 +46,37 @@ constexpr READER_INPUT system_input = {system_read, system_wait};
 
 void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void)) {
     struct stat status;
+    bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    reader_open_known(reader, descriptor, before_wait, regular, regular ? status.st_size : -1);
+}
+
+void reader_open_known(LINE_READER *reader, int descriptor, void (*before_wait)(void), bool regular,
+                       long long size) {
     reader->descriptor = descriptor;
     reader->input = &system_input;
     reader->error = 0;
     reader->before_wait = before_wait;
-    reader->may_wait = fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
+    reader->may_wait = !regular;
     reader->finished = false;
     reader->position = -1;
     reader->stop = -1;
+    reader->unread = regular ? size : -1;
     reader->start = 0;
     reader->end = 0;
     reader->nul = 0;
     reader->nul_found = false;
 }
 
+// A range is of a regular file, read with pread(2) to its stop or end.
 void reader_open_range(LINE_READER *reader, int descriptor, long long start, long long stop) {
-    reader_open(reader, descriptor, nullptr);
+    reader_open_known(reader, descriptor, nullptr, true, -1);
     reader->position = start;
     reader->stop = stop;
 }
 
 void reader_testing_set_input(LINE_READER *reader, const READER_INPUT *input) {
     reader->input = input;
+    reader->unread = -1;   // the size stat gave is the descriptor's, not the input's
 }
 
 namespace {
@@ -75,6 +84,16 @@ namespace {
 // short lines share one call, near enough that a block whose lines are mostly skipped
 // is not read through.
 constexpr size_t NUL_LOOKAHEAD = 4096;
+
+// A regular file has been read to its end when a read gave less than it asked for (a
+// short read of a regular file stops at its end) and what was read in all is the size
+// stat saw: then the read that would return 0 is not made. A file that has grown
+// since stat gives more than that, and is read on to a read of 0 as any other.
+void note_read(LINE_READER *reader, ssize_t got, size_t room) {
+    if (reader->unread < 0) return;
+    reader->unread = reader->unread >= got ? reader->unread - got : -1;
+    if (reader->unread == 0 && static_cast<size_t>(got) < room) reader->finished = true;
+}
 
 // Moves the unread bytes to the front of the block and reads more behind them.
 // Returns false at the end of the input and on a read error (which it records).
@@ -98,6 +117,7 @@ bool fill_block(LINE_READER *reader) {
         if (got > 0) {
             reader->end += static_cast<size_t>(got);
             if (reader->position >= 0) reader->position += got;
+            note_read(reader, got, room);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;

@@ -37,6 +37,8 @@ struct LINE_READER {
     bool finished;               // read(2) reported the end of the input or an error
     long long position;          // where pread(2) reads next, or -1: read(2) at the offset
     long long stop;              // where the input ends for pread(2), or -1: at its end
+    long long unread;            // bytes of a regular file that read(2) has not given yet,
+                                 //   by the size stat saw, or -1: not known
     size_t start;                // block[start, end) holds the bytes not yet handed out;
     size_t end;                  //   start <= end <= READER_BLOCK_SIZE
     size_t nul;                  // block[start, nul) holds no NUL byte (while start <= nul),
@@ -47,7 +49,14 @@ struct LINE_READER {
     char cut[PLATFORM_PIECE_SIZE + 1];   // a line that cannot be ended in place
 };
 
+// Asks the descriptor (fstat) whether it is a regular file, and its size.
 void reader_open(LINE_READER *reader, int descriptor, void (*before_wait)(void));
+
+// The same where the caller knows already whether the input is a regular file (whose
+// reads never wait) and its size as stat saw it (-1: not known); with the size, the
+// read that would return 0 after a short read to that size is not made.
+void reader_open_known(LINE_READER *reader, int descriptor, void (*before_wait)(void), bool regular,
+                       long long size);
 
 // The same for the bytes [start, stop) of a regular file (stop -1: to its end), read with
 // pread(2), so several readers may share one descriptor.

@@ -3,7 +3,7 @@
 // finds the matches, counts them, and hands what is to be printed to the printer; a
 // read error is reported when the stream ends. A stream that is the output file is
 // not searched.
-// Exported: trawlex_stream, trawlex_stream_part, stream_is_output, match_must_be_complete,
+// Exported: trawlex_stream, trawlex_stream_file, trawlex_stream_part, stream_is_output, match_must_be_complete,
 // tolower_str (search.h).
 // Invariants: the reader (whose block holds each line in place), the folded copy, the
 // spans and the sub-expression record live in the frame of trawlex_stream; offsets found
@@ -160,9 +160,16 @@ STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
 }   // namespace
 
 void trawlex_stream(int descriptor, const char *name) {
+    trawlex_stream_file(descriptor, name, nullptr);
+}
+
+void trawlex_stream_file(int descriptor, const char *name, const FILE_FACTS *facts) {
     if (stream_is_output(descriptor, name)) return;
     LINE_READER reader;
-    reader_open(&reader, descriptor, output_flush);
+    if (facts != nullptr)
+        reader_open_known(&reader, descriptor, output_flush, facts->regular, facts->size);
+    else
+        reader_open(&reader, descriptor, output_flush);
     search_lines(reader, name, true);
 }
 

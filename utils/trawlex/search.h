@@ -12,6 +12,16 @@
 // not read: "can't search <name>: it is the output" (unless -q). Does not close it.
 void trawlex_stream(int descriptor, const char *name);
 
+// What the walk learnt of a file before it opened it, by stat or from its directory's
+// listing, so that the search need not ask the open file again.
+struct FILE_FACTS {
+    bool regular;     // a regular file, whose reads never wait; else a stream
+    long long size;   // a regular file's size as stat saw it, or -1 when stat was not asked
+};
+
+// trawlex_stream for a file of which the facts are known (null: nothing is known).
+void trawlex_stream_file(int descriptor, const char *name, const FILE_FACTS *facts);
+
 // What the search of a stream or part found: the pieces read (exact under -l and -v,
 // where they are numbered) and the count of -c.
 struct STREAM_TALLY {

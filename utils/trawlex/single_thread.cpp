@@ -12,7 +12,7 @@
 int search_thread_count(void) { return 1; }
 
 void parallel_start(int) {}
-void parallel_add_file(const char *, bool, long long) {}
+void parallel_add_file(const char *, const FILE_FACTS *) {}
 void parallel_add_stdin(void) {}
 void parallel_finish(void) {}
 void parallel_wait_for_turn(void) {}
