@@ -4,7 +4,7 @@
 // complete line in the block is handed out without waiting for more input; the lines
 // of the line search are those pieces cut at their first NUL and without the newline;
 // EINTR and EAGAIN never end the input, other read errors do and are kept; a size
-// known from stat saves only the read that would return 0, never a byte.
+// known from stat saves only the read that would return 0 after a short read to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
