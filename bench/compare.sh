@@ -14,13 +14,17 @@
 # of 40 'a', for the pathological patterns). ripgrep and hyperfine come from apt when
 # missing.
 #
-# First the count of every selected row is checked (trawlex, grep and rg must agree, or
-# the script stops with status 1 before timing anything). Then each row is timed in RUNS
-# alternating rounds of one run of each tool (one warm-up before the first), every
-# command writing into a pipe that hyperfine reads; the medians over the rounds are
-# printed with the ratios trawlex/grep (against the row's bar), trawlex/rg -j1 and, on
-# the rows that also time rg at its default threads, trawlex/rg; and trawlex's peak
-# resident size in KiB (bar 16384). Status 1 when a count differs or memory is over.
+# trawlex runs at one thread (TRAWLEX_THREADS=1) on every row; on the big-text and tree
+# rows it also runs at all threads (TRAWLEX_THREADS unset), beside rg at its default
+# threads. First the count of every selected row is checked (trawlex in both modes, grep
+# and rg must agree, or the script stops with status 1 before timing anything). Then
+# each row is timed in RUNS alternating rounds of one run of each command (one warm-up
+# before the first), every command writing into a pipe that hyperfine reads. The result
+# is a markdown table of the medians over the rounds, the ratios against the bars
+# (one thread: trawlex/grep ≤ the row's bar, peak resident size ≤ 16384 KiB; all
+# threads: trawlex/rg ≤ 1.00 on the trees, trawlex/rg -j1 ≤ 0.50 on the big-text
+# literal and -c -m rows, peak ≤ 65536 KiB) and trawlex/rg -j1 on every row (see
+# bench/README.md). Status 1 when a count differs or memory is over a bar.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -149,15 +153,31 @@ count_lines() { wc -l | awk '{ print $1 }'; }
 count_records() { grep -c -v -E "^	\\\\[0-9]=" || true; }
 
 MEMORY_BAR_KIB=16384
+MEMORY_BAR_ALL_KIB=65536
 FAILED=0
-RESULTS="$WORK/results.txt"
+RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/compare.XXXXXX")
+trap 'rm -rf "$RUN_DIR"' EXIT
+RESULTS="$RUN_DIR/results.txt"
+# trawlex at one thread everywhere; the all-threads command unsets this for itself.
+export TRAWLEX_THREADS=1
+
+# The peak resident size in KiB of the command $1.
+peak_kib() {
+    eval "/usr/bin/time -f %M -o '$RUN_DIR/kib' $1" >/dev/null
+    cat "$RUN_DIR/kib"
+}
 
 # row NAME BAR COUNTERS FLAGS TARGET TRAWLEX_ARGS -- GREP_ARGS -- RG_ARGS
+#   BAR       the bar of trawlex at one thread against grep
 #   COUNTERS  how trawlex's, grep's and rg's outputs are counted: three of sum, lines,
 #             records, joined by '/'
-#   FLAGS     '-', or a comma-separated list of: all (time rg at its default threads too),
-#             nc (trawlex/rg -j1 is not comparable: see bench/README.md)
-# In MODE=check the counts are compared; in MODE=time the row is timed.
+#   FLAGS     '-', or a comma-separated list of:
+#             all   time trawlex at all threads and rg at its default threads too
+#             rg    all, with the bar trawlex at all threads / rg ≤ 1.00 (the trees)
+#             half  all, with the bar trawlex at all threads / rg -j1 ≤ 0.50 (big text)
+#             nc    trawlex/rg -j1 is not comparable (see bench/README.md)
+# In MODE=check the counts of every tool and of both trawlex modes are compared; in
+# MODE=time the row is timed.
 row() {
     name=$1; bar=$2; counters=$3; flags=$4; target=$5; shift 5
     printf %s "$name" | grep -q -E "$ROWS" || return 0
@@ -173,42 +193,51 @@ row() {
         esac
     done
     t_cmd="$TRAWLEX$t_args $target"
+    ta_cmd="env -u TRAWLEX_THREADS $TRAWLEX$t_args $target"
     g_cmd="grep -a$g_args $target"
     r_cmd="rg -j1 -a --hidden --no-ignore$r_args $target"
-    ra_cmd=""
-    case ",$flags," in *,all,*) ra_cmd="rg -a --hidden --no-ignore$r_args $target" ;; esac
+    ra_cmd="rg -a --hidden --no-ignore$r_args $target"
+    parallel=0
+    case ",$flags," in *,all,*|*,rg,*|*,half,*) parallel=1 ;; esac
     if [ "$MODE" = check ]; then
         t_count=$(eval "$t_cmd" | "count_${counters%%/*}")
+        ta_count=$(eval "$ta_cmd" | "count_${counters%%/*}")
         g_count=$(eval "$g_cmd" | "count_$(echo "$counters" | cut -d/ -f2)")
         r_count=$(eval "$r_cmd" | "count_${counters##*/}")
-        if [ "$t_count" != "$g_count" ] || [ "$t_count" != "$r_count" ]; then
-            echo "$name: counts differ: trawlex $t_count, grep $g_count, rg $r_count" >&2
+        if [ "$t_count" != "$ta_count" ] || [ "$t_count" != "$g_count" ] ||
+            [ "$t_count" != "$r_count" ]; then
+            echo "$name: counts differ: trawlex $t_count (all threads $ta_count), grep $g_count, rg $r_count" >&2
             FAILED=1
         fi
-        echo "$t_count" > "$WORK/$name.count"
+        echo "$t_count" > "$RUN_DIR/$name.count"
         return 0
     fi
-    # RUNS rounds of one run of each tool, so that a change in the machine's load between
-    # runs falls on all tools alike.
+    # The commands of a round: trawlex, grep, rg -j1, and on the parallel rows trawlex at
+    # all threads and rg at its default threads.
+    set -- "$t_cmd" "$g_cmd" "$r_cmd"
+    [ "$parallel" -eq 0 ] || set -- "$@" "$ta_cmd" "$ra_cmd"
+    # RUNS rounds of one run of each, so that a change in the machine's load between runs
+    # falls on all tools alike.
     round=1
     while [ "$round" -le "$RUNS" ]; do
         warm=0
         [ "$round" -eq 1 ] && warm=1
-        if [ -n "$ra_cmd" ]; then
-            hyperfine -N -i --output=pipe -w "$warm" -r 1 --export-json "$WORK/$name.$round.json" \
-                "$t_cmd" "$g_cmd" "$r_cmd" "$ra_cmd" >/dev/null 2>&1
-        else
-            hyperfine -N -i --output=pipe -w "$warm" -r 1 --export-json "$WORK/$name.$round.json" \
-                "$t_cmd" "$g_cmd" "$r_cmd" >/dev/null 2>&1
-        fi
+        hyperfine -N -i --output=pipe -w "$warm" -r 1 \
+            --export-json "$RUN_DIR/$name.$round.json" "$@" >/dev/null 2>&1
         round=$((round + 1))
     done
-    kib=$(eval "/usr/bin/time -f %M -o '$WORK/$name.kib' $t_cmd" >/dev/null; cat "$WORK/$name.kib")
+    kib=$(peak_kib "$t_cmd")
     [ "$kib" -le "$MEMORY_BAR_KIB" ] || FAILED=1
-    python3 - "$WORK/$name" "$name" "$bar" "$(cat "$WORK/$name.count")" "$kib" \
-        "$MEMORY_BAR_KIB" "$RUNS" "$flags" >> "$RESULTS" <<'EOF'
+    kib_all=-
+    if [ "$parallel" -eq 1 ]; then
+        kib_all=$(peak_kib "$ta_cmd")
+        [ "$kib_all" -le "$MEMORY_BAR_ALL_KIB" ] || FAILED=1
+    fi
+    python3 - "$RUN_DIR/$name" "$name" "$bar" "$(cat "$RUN_DIR/$name.count")" "$kib" \
+        "$MEMORY_BAR_KIB" "$kib_all" "$MEMORY_BAR_ALL_KIB" "$RUNS" "$flags" >> "$RESULTS" <<'EOF'
 import json, statistics, sys
-prefix, name, bar, count, kib, kib_bar, runs, flags = sys.argv[1:]
+prefix, name, bar, count, kib, kib_bar, kib_all, kib_all_bar, runs, flags = sys.argv[1:]
+flags = flags.split(",")
 times = None
 for round in range(1, int(runs) + 1):
     results = json.load(open(f"{prefix}.{round}.json"))["results"]
@@ -217,21 +246,33 @@ for round in range(1, int(runs) + 1):
         times[k] += result["times"]
 medians = [statistics.median(x) for x in times]
 t, g, r1 = medians[:3]
-ra = medians[3] if len(medians) > 3 else None
-ok = "ok" if t / g <= float(bar) and int(kib) <= int(kib_bar) else "OVER"
-nc = "*" if "nc" in flags.split(",") else " "
-ra_ms = f"{ra*1000:9.1f}" if ra else f"{'-':>9}"
-ra_ratio = f"{t/ra:6.2f}" if ra else f"{'-':>6}"
-print(f"{name:<16} {t*1000:9.1f} {g*1000:9.1f} {r1*1000:9.1f} {ra_ms} {t/g:6.2f} {float(bar):5.2f}"
-      f" {t/r1:6.2f}{nc} {ra_ratio} {int(kib):7d} {ok:>4}  {count}")
+ms = lambda x: f"{x * 1000:.1f}"
+one = "ok" if t / g <= float(bar) and int(kib) <= int(kib_bar) else "OVER"
+nc = "*" if "nc" in flags else ""
+cells = [name, ms(t), "-", ms(g), ms(r1), "-", f"{t / g:.2f}", f"{float(bar):.2f}",
+         f"{t / r1:.2f}{nc}", "-", "-", "-", kib, "-", one, "-", count]
+if len(medians) > 3:
+    ta, ra = medians[3:]
+    cells[2], cells[5], cells[9], cells[10], cells[13] = \
+        ms(ta), ms(ra), f"{ta / r1:.2f}", f"{ta / ra:.2f}", kib_all
+    ok = int(kib_all) <= int(kib_all_bar)
+    if "rg" in flags:
+        cells[11] = "≤ 1.00 × rg"
+        ok = ok and ta / ra <= 1.00
+    elif "half" in flags:
+        cells[11] = "≤ 0.50 × rg -j1"
+        ok = ok and ta / r1 <= 0.50
+    cells[15] = "ok" if ok else "OVER"
+print("| " + " | ".join(cells) + " |")
 EOF
 }
 
 # The table. BIG: the whole corpus; MID, SMALL: its first quarter and twentieth.
 table() {
     # Literals, line output, -v on the whole corpus.
-    row literal 1.00 sum/sum/sum all "$BIG" -c -m -F "$ID" -- -c -F "$ID" -- -c -F "$ID"
-    row literal-i 1.00 sum/sum/sum all "$BIG" -c -m -F -i "$ID" -- -c -i -F "$ID" -- -c -i -F "$ID"
+    row literal 1.00 sum/sum/sum half "$BIG" -c -m -F "$ID" -- -c -F "$ID" -- -c -F "$ID"
+    row literal-i 1.00 sum/sum/sum half "$BIG" -c -m -F -i "$ID" -- -c -i -F "$ID" -- -c -i -F "$ID"
+    row count-the 1.00 sum/sum/sum half "$BIG" -c -m -F the -- -c the -- -c the
     row lines-const 1.00 lines/lines/lines all "$BIG" -l -F -A const -- -n const -- -n const
     row lines-e 1.00 lines/lines/lines all "$MID" -l -F -A e -- -n e -- -n e
     row not-the 1.00 sum/sum/sum all "$BIG" -v -c -F the -- -v -c -F the -- -v -c -F the
@@ -244,7 +285,7 @@ table() {
     row max-suffix 1.00 sum/sum/sum - "$BIG" -c -m -F '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- \
         -c -E '[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]' -- -c '(?-u)[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]'
     row snake-case 1.00 sum/sum/sum - "$BIG" -c -m -F '[a-z]+_[a-z]+' -- -c -E '[a-z]+_[a-z]+' -- -c '(?-u)[a-z]+_[a-z]+'
-    row camel-case 1.00 sum/sum/sum all "$BIG" -c -m -F '[A-Z][a-z]+[A-Z][a-z]+' -- \
+    row camel-case 1.00 sum/sum/sum half "$BIG" -c -m -F '[A-Z][a-z]+[A-Z][a-z]+' -- \
         -c -E '[A-Z][a-z]+[A-Z][a-z]+' -- -c '(?-u)[A-Z][a-z]+[A-Z][a-z]+'
     row five-digits 1.00 sum/sum/sum - "$BIG" -c -m -F '[0-9][0-9][0-9][0-9][0-9]' -- \
         -c -E '[0-9][0-9][0-9][0-9][0-9]' -- -c '[0-9][0-9][0-9][0-9][0-9]'
@@ -281,17 +322,17 @@ table() {
     row colour-const 1.00 lines/lines/lines - "$MID" -a -F const -- --color=always const -- --color=always const
     row colour-e 1.00 lines/lines/lines - "$SMALL" -a -F -l e -- --color=always -n e -- --color=always -n e
     # Trees: the copy of /usr/include, and 100,000 small files; globs and excludes.
-    row tree-uint 1.00 sum/lines/sum all "$TREE" -r -c -F -N '*.h' 'uint(8|16|32|64)_t' -- \
+    row tree-uint 1.00 sum/lines/sum rg "$TREE" -r -c -F -N '*.h' 'uint(8|16|32|64)_t' -- \
         -r -o -E --include='*.h' 'uint(8|16|32|64)_t' -- --count-matches --no-filename -g '*.h' 'uint(8|16|32|64)_t'
-    row tree-struct 1.00 sum/sum/sum all "$TREE" -r -c -m -F struct -- -r -h -c struct -- -c --no-filename struct
-    row tree-glob 1.00 sum/sum/sum all "$TREE" -r -c -m -F -N '*_*.h' struct -- \
+    row tree-struct 1.00 sum/sum/sum rg "$TREE" -r -c -m -F struct -- -r -h -c struct -- -c --no-filename struct
+    row tree-glob 1.00 sum/sum/sum rg "$TREE" -r -c -m -F -N '*_*.h' struct -- \
         -r -h -c --include='*_*.h' struct -- -c --no-filename -g '*_*.h' struct
-    row tree-exclude 1.00 sum/sum/sum all "$TREE" -r -c -m -F -X '*.h' -Y linux struct -- \
+    row tree-exclude 1.00 sum/sum/sum rg "$TREE" -r -c -m -F -X '*.h' -Y linux struct -- \
         -r -h -c --exclude='*.h' --exclude-dir=linux struct -- -c --no-filename -g '!*.h' -g '!linux/' struct
-    row many-files 1.00 sum/sum/sum all "$MANY" -r -c -m -F the -- -r -h -c the -- -c --no-filename the
-    row many-glob 1.00 sum/sum/sum all "$MANY" -r -c -m -F -N '*.c' the -- -r -h -c --include='*.c' the -- \
+    row many-files 1.00 sum/sum/sum rg "$MANY" -r -c -m -F the -- -r -h -c the -- -c --no-filename the
+    row many-glob 1.00 sum/sum/sum rg "$MANY" -r -c -m -F -N '*.c' the -- -r -h -c --include='*.c' the -- \
         -c --no-filename -g '*.c' the
-    row many-exclude 1.00 sum/sum/sum all "$MANY" -r -c -m -F -X '*.txt' -Y 'e1?' the -- \
+    row many-exclude 1.00 sum/sum/sum rg "$MANY" -r -c -m -F -X '*.txt' -Y 'e1?' the -- \
         -r -h -c --exclude='*.txt' --exclude-dir='e1?' the -- -c --no-filename -g '!*.txt' -g '!e1?/' the
     # A one-line file: start-up, and the compile of the largest alternation.
     row tiny 1.00 sum/sum/sum - "$WORK/tiny.txt" -c -m -F const -- -c const -- -c const
@@ -319,7 +360,9 @@ table
 MODE=time
 : > "$RESULTS"
 table
-echo "row               trawlex      grep     rg-j1        rg t/grep   bar  t/rg1   t/rg peakKiB   ok  count"
+echo "| row | trawlex 1 | trawlex all | grep | rg -j1 | rg | 1/grep | bar | 1/rg -j1 |" \
+    "all/rg -j1 | all/rg | all bar | KiB 1 | KiB all | 1 thread | all threads | count |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---|---|---:|"
 cat "$RESULTS"
 echo "(times in ms, medians of $RUNS rounds; * = trawlex/rg -j1 not comparable)"
 exit $FAILED

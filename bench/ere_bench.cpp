@@ -2,7 +2,8 @@
 // family; ere_match_fwd throughput of the walk and of the fast engine over texts of
 // several sizes that hold no match (every start must be ruled out: the worst case), and
 // ere_match_bwd with ERE_SHORTEST over the same texts; and, for the families whose full
-// walk is exponential, ere_match_fwd with a record over texts they match whole.
+// walk is exponential, ere_match_fwd with a record over texts they match whole, and for the
+// families with groups a record over a line that holds one match (the common -S case).
 // Run: build/release/bench/ere_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -17,26 +18,32 @@ struct FAMILY {
     const char *name;
     const char *pattern;
     bool walk_is_exponential;   // the walk is timed on the smallest text only
+    const char *record_match;   // with groups: a match put after the no-match text for the
+                                // record cases; null for none
 };
 
 // Why each family is hard:
 const FAMILY families[] = {
     // a long literal: a prefilter finds it, the automaton never runs on most texts
-    {"literal", "TargetTransformInfo", false},
+    {"literal", "TargetTransformInfo", false, nullptr},
     // a literal inside classes: the prefilter takes "_MAX", the DFA checks the rest
-    {"literal_in_classes", "[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]", false},
+    {"literal_in_classes", "[A-Z][A-Z0-9_]+_MAX[^A-Za-z0-9_]", false, nullptr},
     // no literal of use: every byte goes through the DFA; the walk retries each start
-    {"classes", "[a-z]+_[a-z]+", false},
+    {"classes", "[a-z]+_[a-z]+", false, nullptr},
+    // the same with groups: records of the first path, as -S prints them
+    {"groups", "([a-z]+)_([a-z]+)", false, " snake_case"},
+    // a back-reference: the relaxed filter, then the walk at the starts it allows
+    {"back_reference", "(\\w+) \\1", false, " the the"},
     // an alternation of six words: no single required literal
-    {"alternation", "Target|Transform|Info|Module|Function|Pass", false},
+    {"alternation", "Target|Transform|Info|Module|Function|Pass", false, nullptr},
     // word anchors: the DFA states carry the byte before each position
-    {"word_anchors", "\\<[a-z]+ing\\>", false},
+    {"word_anchors", "\\<[a-z]+ing\\>", false, nullptr},
     // the 13th byte from the end decides: 2^13 DFA states, more than the cache holds
-    {"dfa_blowup", "(a|b)*a(a|b){12}x", false},
+    {"dfa_blowup", "(a|b)*a(a|b){12}x", false, nullptr},
     // nested stars over the same byte: the walk tries exponentially many paths
-    {"nested_star", "(a*)*b", true},
+    {"nested_star", "(a*)*b", true, nullptr},
     // overlapping alternatives under a plus, anchored at the end
-    {"overlapping_plus", "(a|aa)+$", true},
+    {"overlapping_plus", "(a|aa)+$", true, nullptr},
 };
 
 std::string no_match_text(const FAMILY &family, int size) {
@@ -50,8 +57,14 @@ std::string no_match_text(const FAMILY &family, int size) {
     return text;
 }
 
-// A text the pattern matches as a whole (the families whose walk is exponential).
+// A text the pattern matches as a whole (the families whose walk is exponential), or the
+// no-match text ending in the family's match.
 std::string matching_text(const FAMILY &family, int size) {
+    if (family.record_match) {
+        std::string match = family.record_match;
+        int before = size > int(match.size()) ? size - int(match.size()) : 0;
+        return no_match_text(family, before) + match;
+    }
     std::string text(static_cast<size_t>(size), 'a');
     if (std::string(family.pattern) == "(a*)*b") text.back() = 'b';
     return text;
@@ -120,7 +133,7 @@ bool register_all() {
         }
         walk->Arg(16);
         if (!family.walk_is_exponential) walk->Arg(500);
-        if (family.walk_is_exponential) {
+        if (family.walk_is_exponential || family.record_match) {
             auto *record =
                 benchmark::RegisterBenchmark(("record/" + name).c_str(), bm_record, family);
             for (int size : {16, 500, 8192}) record->Arg(size);

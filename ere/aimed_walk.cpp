@@ -2,7 +2,8 @@
 // match_fsm_record gives the sub-expression record that the exhaustive walk (walk.cpp)
 // leaves for that end, in time polynomial in pattern and text.
 // Exported to the library: match_fsm_record and the engine aimed_walk_record
-// (ere_internal.h).
+// (ere_internal.h), which first lets the exhaustive walk try, for a bounded number of
+// steps: the record it leaves is by definition the one wanted.
 //
 // It walks the same paths in the same order as the exhaustive walk, on the same path
 // machinery (walk_path.h), but stops at the path whose record the full walk would leave,
@@ -17,12 +18,21 @@
 //    equal end replaces the record. Trying each state's edges last first, and a frame's
 //    own finish test after its subtree, meets that path first.
 // Invariants: those of walk_path.h; the table of where paths go on (WALK_AIM) is this
-// call's own, on its stack and one heap block.
+// call's own, on its stack and one heap block; what one call leaves for the next (the
+// count of calls that skip the exhaustive walk) is the handle's scratch.
 // Tested by ere_walk_test.cpp, ere_walk_oracle_test.cpp (against the full walk's record
 // for the end it finds) and ere_diff_test.cpp.
 #include "walk_path.h"
 
 namespace {
+
+// Edges the exhaustive walk may try per state and byte of the match (and a few more for
+// the zero-width ones at its ends) before the aimed walk is tried instead: about what the
+// aimed walk's table costs, so that a walk that gives up at most doubles the time.
+constexpr long AIMED_FULL_WALK_STEPS_PER_BYTE = 1;
+constexpr long AIMED_FULL_WALK_STEPS_MORE = 32;
+// Calls that go to the aimed walk at once after the exhaustive walk gave up.
+constexpr int AIMED_SKIPS_AFTER_GIVING_UP = 64;
 
 struct AIMED_WALK {
     WALK_PATH path;
@@ -124,6 +134,29 @@ bool match_fsm_record(const FSM *fsm, const char **gates, int flags, const char 
 }
 
 bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    // Most matches are walked whole in a few steps per byte: the exhaustive walk itself,
+    // allowed that many, leaves the record without the table; a walk that would take
+    // more gives up, and the aimed walk follows. After a walk that gave up, the next
+    // calls of the handle go to the aimed walk at once: a pattern whose walk gave up once
+    // will mostly do so again.
+    if (ere->record_walk_skips > 0) {
+        ere->record_walk_skips--;
+    } else {
+        long steps =
+            AIMED_FULL_WALK_STEPS_PER_BYTE * ere->fsm->n_states * (long(answer->length) + 1) +
+            AIMED_FULL_WALK_STEPS_MORE;
+        bool over = false, incomplete = false;
+        ERE_SUBS record;
+        const char *end =
+            match_fsm_bounded(ere->fsm, ere->gates, call.flags, call.text, answer->start, call.end,
+                              ere->start, &record, &incomplete, steps, &over);
+        if (!over && !incomplete && end == call.text + answer->start + answer->length) {
+            call.subs->count = record.count;
+            for (int i = 0; i < record.count; i++) call.subs->sub[i] = record.sub[i];
+            return true;
+        }
+        if (over) ere->record_walk_skips = AIMED_SKIPS_AFTER_GIVING_UP;
+    }
     return match_fsm_record(ere->fsm, ere->gates, call.flags, call.text, answer->start,
                             answer->start + answer->length, ere->start, call.subs);
 }

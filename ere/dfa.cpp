@@ -1,7 +1,7 @@
 // dfa.cpp: the lazy DFA of the fast engine, with its fallback, the set simulation.
 // Exported to the library: fast_dfa_plan, fast_dfa_init, fast_dfa_free, fast_scan_forward,
-// fast_scan_from_literal, fast_scan_block, fast_scan_backward, and the test-only ere_testing_dfa_cache
-// (fast.h).
+// fast_scan_from_literal, fast_scan_block, fast_scan_backward, fast_scan_starts, and the
+// test-only ere_testing_dfa_cache (fast.h).
 //
 // A DFA state is (scan kind, context, node set before the zero-width closure). Its
 // transition on a byte class computes the closure at the position between the byte
@@ -384,6 +384,34 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
     }
 }
 
+// The backward scans: from `from` down to lo, note(p, hit) at every position p the scan
+// passes, hit telling whether a match starts there (that ends at `from` when anchored,
+// anywhere in [p, from] when not). An anchored scan stops where nothing is in flight.
+template <class NOTE>
+void scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
+                   const unsigned char *text, int from, int lo, NOTE note) {
+    SCAN scan;
+    scan_begin(scan, fast, cache, g, unanchored,
+               fast_context_of_class(fast, fast->byte_class[text[from]]), 0);
+    const unsigned char *classes = fast->byte_class;
+    const int32_t *trans = cache->dfa.trans;
+    long stride = cache->dfa.stride;
+    long row = scan.state * stride;   // as in fast_scan_forward
+    for (int p = from;; --p) {
+        int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
+        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
+        if (slot >= 0 && p > lo) {
+            row = slot & FAST_TRANS_ROW;
+            note(p, (slot & FAST_TRANS_ACCEPT) != 0);
+            if (slot & FAST_TRANS_DEAD) return;
+            continue;
+        }
+        bool alive;
+        note(p, step_outside_loop(scan, slot, c, stride, &row, &alive));
+        if (p == lo || !alive) return;
+    }
+}
+
 }   // namespace
 
 int fast_scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
@@ -529,28 +557,18 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
 
 int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
                        const unsigned char *text, int from, int lo, int max_p) {
-    SCAN scan;
-    scan_begin(scan, fast, cache, g, unanchored,
-               fast_context_of_class(fast, fast->byte_class[text[from]]), 0);
-    const unsigned char *classes = fast->byte_class;
-    const int32_t *trans = cache->dfa.trans;
-    long stride = cache->dfa.stride;
     int result = FAST_SCAN_NONE;
-    long row = scan.state * stride;   // as in fast_scan_forward
-    for (int p = from;; --p) {
-        int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
-        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
-        if (slot >= 0 && p > lo) {
-            row = slot & FAST_TRANS_ROW;
-            result = (slot & FAST_TRANS_ACCEPT) && p <= max_p ? p : result;
-            if (slot & FAST_TRANS_DEAD) return result;
-            continue;
-        }
-        bool alive;
-        bool accepted = step_outside_loop(scan, slot, c, stride, &row, &alive);
-        if (accepted && p <= max_p) result = p;
-        if (p == lo || !alive) return result;
-    }
+    scan_backward(fast, cache, g, unanchored, text, from, lo,
+                  [&](int p, bool hit) { result = hit && p <= max_p ? p : result; });
+    return result;
+}
+
+void fast_scan_starts(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const unsigned char *text,
+                      int from, int lo, int max_p, uint64_t *starts) {
+    std::fill(starts, starts + ((max_p - lo) >> 6) + 1, uint64_t{0});
+    scan_backward(fast, cache, g, true, text, from, lo, [&](int p, bool hit) {
+        if (p <= max_p) starts[(p - lo) >> 6] |= uint64_t{hit} << ((p - lo) & 63);
+    });
 }
 
 void ere_testing_dfa_cache(int max_states) {

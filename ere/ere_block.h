@@ -1,11 +1,12 @@
-/* ere_block.h: block-level rejection for callers that search many lines at once, and a
- * match test that asks only whether a line matches.
+/* ere_block.h: block-level rejection for callers that search many lines at once, a
+ * match test that asks only whether a line matches, and every match of a line at once.
  *
  * A caller holding a block of several lines asks where the first line that can match
  * may lie; every line that ends before that point cannot match, and the caller may
  * skip it without a match call, and the line that holds the candidate is matched from
- * it. Tested by trawlex_skip_test.cpp (candidates, matching from them) and
- * ere_diff_test.cpp (ere_line_matches against ere_match_fwd).
+ * it. Tested by trawlex_skip_test.cpp (candidates, matching from them),
+ * ere_diff_test.cpp (ere_line_matches and ere_line_matches_all against ere_match_fwd) and
+ * ere_match_test.cpp (ere_line_matches_all on every engine path).
  */
 #ifndef ERE_BLOCK_H
 #define ERE_BLOCK_H
@@ -57,6 +58,24 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
  * a match before it. -1, or an offset past the line, asks ere_line_matches. Implemented
  * in strategy.cpp. */
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal);
+
+/* A match in a text: bytes [start, end). */
+typedef struct {
+    int start;
+    int end;
+} ERE_SPAN;
+
+/* The successive matches of a line, all found in one pass: what ere_match_fwd(ere, flags,
+ * text, position, ...) finds when called from position 0 and then again from the end of
+ * each match found (one byte further when the match was empty), until it finds nothing
+ * or the position passes the end of the text. length is the length of the
+ * NUL-terminated text, which the caller knows. Writes the first max of those matches
+ * to spans, in order, and returns how many it wrote. A text of length bytes has at most
+ * length + 1 of them. Sets what ere_match_error returns, as every match call does; when
+ * that is not 0, the matches written are only the first ones. Implemented in
+ * strategy.cpp. */
+int ere_line_matches_all(ERE *ere, int flags, const char *text, int length, ERE_SPAN *spans,
+                         int max);
 
 #ifdef __cplusplus
 }

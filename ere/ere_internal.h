@@ -234,11 +234,16 @@ struct ERE {
     const FSM *fsm;            // epsilon-free automaton
     STATE start;               // its start state
     const FAST_ENGINE *fast;   // null when the pattern is matched by the walk only
-    bool owns_program;         // false for a handle made by ere_share
+    // With back-references: the fast engine of the relaxed pattern (relaxed.cpp), which
+    // tells where no match can start; null without them, or when it was too complex.
+    const FAST_ENGINE *relaxed;
+    bool owns_program;   // false for a handle made by ere_share
     // Scratch: written by the match calls on this handle only.
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null
-    int match_error;      // the outcome of the last match call (ere_match_error)
+    FAST_CACHE *relaxed_cache;   // the relaxed engine's; null when relaxed is null
+    int record_walk_skips;       // aimed_walk_record: calls left that skip the bounded walk
+    int match_error;             // the outcome of the last match call (ere_match_error)
 };
 
 // ---- Lexer (lex.cpp) -----------------------------------------------------------------
@@ -287,6 +292,10 @@ unsigned shortest_match(const MATCH *node);
 int count_sub(const MATCH *node);
 bool got_backrefs(const MATCH *node);
 MATCH *remove_subs(MATCH *node);
+// relaxed.cpp: a copy of the tree in which each back-reference stands for ".*" and no
+// group marker is left: it matches at least every match of node, with the same start and
+// end. Null, code ERE_ERR_NOMEM, when the heap refuses (nothing is left allocated).
+MATCH *relaxed_tree(const MATCH *node, int *error);
 
 // ---- Automaton construction (fsm.cpp) ---------------------------------------------------
 
@@ -309,6 +318,12 @@ int remove_epsilons(STATE start, STATE finish, FSM *nfa, FSM *out);
 // may then miss the true one); it is left alone otherwise.
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
                       int end, STATE start_state, ERE_SUBS *subs, bool *incomplete);
+// match_fsm allowed `steps` edges tried (negative: no bound). A walk that would take more
+// returns null with *over set and the gates all null again; subs may then hold the record
+// of a path it met on the way.
+const char *match_fsm_bounded(const FSM *fsm, const char **gates, int flags, const char *text,
+                              int start, int end, STATE start_state, ERE_SUBS *subs,
+                              bool *incomplete, long steps, bool *over);
 
 // ---- The aimed walk (aimed_walk.cpp) ---------------------------------------------------
 
@@ -351,6 +366,15 @@ typedef bool ERE_ENGINE(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 
 // match.cpp: the match operations as loops of exhaustive walks; answers every call.
 bool full_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// Whether a match of call may start at offset at; false only where none can.
+typedef bool ERE_START_TEST(ERE *ere, const ERE_CALL &call, int at);
+// match.cpp: full_walk_answer, trying only the starts from `first` on (for ERE_OP_AT the
+// call's start) that may_start allows; first must not pass a start where a match begins.
+bool filtered_walk_answer(ERE *ere, const ERE_CALL &call, int first, ERE_START_TEST *may_start,
+                          ERE_ANSWER *answer);
+// relaxed.cpp: the full walk at the starts where the relaxed filter (ERE::relaxed) finds a
+// match of the relaxed pattern; answers every call of a pattern that has one.
+bool relaxed_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // aimed_walk.cpp: given the match a fast engine found in *answer, writes its record to
 // call.subs; declines (subs untouched) when its memory could not be had.
 bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);

@@ -1,6 +1,6 @@
 // fast.cpp: the lazy DFA as an engine of the strategy (strategy.cpp): the match
 // operations in the walk's terms, each answered by one or two scans of dfa.cpp.
-// Exported to the library: dfa_answer (fast.h).
+// Exported to the library: dfa_answer, dfa_every_match (fast.h).
 //
 // How each answer is found (longest/shortest is the flag ERE_SHORTEST; the graphs that
 // stop at finish states stand for ERE_STOP_AT_FINISH):
@@ -18,9 +18,21 @@
 //    the end than min_len need not be kept out, since no match from them fits. The scan
 //    itself looks for the required literals and jumps to them (fast_scan_forward), or
 //    starts at the one the caller found.
+//  - ere_line_matches_all (dfa_every_match): each of the successive ere_match_fwd calls
+//    it stands for sees the whole text, and whether a match starts at a position depends
+//    on the text alone (the anchors and word tests look at the bytes around it, never at
+//    the offset the search began from). So the leftmost match at or after any offset
+//    starts at the first position at or after it where some match starts, and one
+//    unanchored backward scan from the text's end marks all of them (fast_scan_starts);
+//    each match then costs the anchored forward scan from its start. The marks are kept
+//    for FAST_STARTS_SPAN positions; a longer text is scanned again from its end for each
+//    further window.
 // Invariants: the engine is only read, the handle's cache written; a call is declined
 // only as said above; *answer is complete when a call is answered.
 // Tested by ere_fast_test.cpp and ere_diff_test.cpp.
+#include <algorithm>
+#include <bit>
+
 #include "fast.h"
 
 namespace {
@@ -36,7 +48,57 @@ bool answered(ERE_ANSWER *answer, int start, int end) {
     return true;
 }
 
+// The match starts of a text as far as one window of marks shows them.
+struct STARTS {
+    const FAST_ENGINE *fast;
+    FAST_CACHE *cache;
+    int graph;   // the reversed graph of the flags
+    const unsigned char *text;
+    int length;
+    int last_start;   // no match that starts later fits
+    int lo, hi;       // the cache's marks cover [lo, hi]; none yet while hi < lo
+};
+
+// The first match start at or after position (<= last_start), or FAST_SCAN_NONE; the
+// positions asked for never decrease.
+int first_start(STARTS &starts, int position) {
+    for (;;) {
+        if (position > starts.hi) {
+            starts.lo = position;
+            starts.hi = std::min(starts.last_start, position + FAST_STARTS_SPAN - 1);
+            fast_scan_starts(starts.fast, starts.cache, starts.graph, starts.text, starts.length,
+                             starts.lo, starts.hi, starts.cache->starts);
+        }
+        const uint64_t *marks = starts.cache->starts;
+        int k = position - starts.lo;
+        int w = k >> 6, last_word = (starts.hi - starts.lo) >> 6;
+        for (uint64_t word = marks[w] & (~uint64_t{0} << (k & 63));; word = marks[w]) {
+            if (word != 0) return starts.lo + w * 64 + std::countr_zero(word);
+            if (++w > last_word) break;
+        }
+        if (starts.hi == starts.last_start) return FAST_SCAN_NONE;
+        position = starts.hi + 1;
+    }
+}
+
 }   // namespace
+
+int dfa_every_match(ERE *ere, int flags, const char *text, int length, ERE_SPAN *spans, int max) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    STARTS starts{ere->fast, ere->cache, reverse_graph(flags), bytes, length, length - ere->min_len,
+                  0,         -1};
+    bool longest = !(flags & ERE_SHORTEST);
+    int n = 0;
+    for (int position = 0; n < max && position <= starts.last_start; ++n) {
+        int start = first_start(starts, position);
+        if (start == FAST_SCAN_NONE) break;
+        int end = fast_scan_forward(ere->fast, ere->cache, forward_graph(flags), false, bytes,
+                                    start, length, longest);
+        spans[n] = ERE_SPAN{start, end};
+        position = fast_next_search(start, end);
+    }
+    return n;
+}
 
 bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     const FAST_ENGINE *fast = ere->fast;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ere_block.h"
 #include "ere_internal.h"
 
 // ---- Block layout -----------------------------------------------------------------------
@@ -184,6 +185,11 @@ struct FAST_ENGINE {
     MULTI_SEARCHER multi;   // with two literals or more: the search for all of them at once
 };
 
+// Positions whose match starts one backward scan marks for ere_line_matches_all: a window
+// of the text (fast.cpp), one bit each.
+constexpr int FAST_STARTS_SPAN = 4096;
+constexpr int FAST_STARTS_WORDS = FAST_STARTS_SPAN / 64;
+
 // What matching writes: one per handle (ere_share), never shared between threads.
 struct FAST_CACHE {
     FAST_DFA dfa;
@@ -196,6 +202,7 @@ struct FAST_CACHE {
     int *node_sets[2];       // the two node sets a scan alternates between: the set in
                              // flight and the one a step leads to
     int *node_set_ends[2];   // nearest.cpp: the end each member of node_sets[i] carries
+    uint64_t *starts;        // FAST_STARTS_WORDS: the marks of fast_scan_starts
 };
 
 constexpr int FAST_SCAN_NONE = -1;   // a scan found no position
@@ -256,6 +263,12 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
 // starts that ends at `from` (anchored) or anywhere in [p, from] (unanchored).
 int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
                        const unsigned char *text, int from, int lo, int max_p);
+// The unanchored fast_scan_backward of a reversed graph g that marks every start instead of
+// returning the smallest: bit p - lo of starts (word (p - lo) / 64, bit (p - lo) % 64) is
+// set for each p in [lo, max_p] at which a match starts that ends at or before `from`,
+// and clear for the other p there; lo <= max_p < lo + FAST_STARTS_SPAN.
+void fast_scan_starts(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const unsigned char *text,
+                      int from, int lo, int max_p, uint64_t *starts);
 
 // nearest.cpp: backward scan of a reversed graph g from `from` down to 0, unanchored:
 // among the starts p <= max_p of matches that end at or before `from`, the one whose
@@ -277,6 +290,12 @@ int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int l
 bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // fast.cpp: the lazy DFA's scans answer every call but the shortest ERE_OP_LAST.
 bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// fast.cpp: ere_line_matches_all (ere_block.h) of a text that may hold a match, as its
+// first max matches into spans; returns how many there are.
+int dfa_every_match(ERE *ere, int flags, const char *text, int length, ERE_SPAN *spans, int max);
+// Where the search after the match [start, end) of successive matches begins: at its
+// end, or one byte further after an empty match, so that the search moves on.
+inline int fast_next_search(int start, int end) { return start == end ? end + 1 : end; }
 // nearest.cpp: answers the shortest ERE_OP_LAST only.
 bool nearest_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // prefilter.cpp: ere_block_candidate (ere_block.h) when the fast engine may answer.

@@ -256,6 +256,7 @@ FAST_CACHE *fast_cache_create(const FAST_ENGINE *fast) {
         cache->node_set_ends[0] = layout.take<int>(n);
         cache->node_set_ends[1] = layout.take<int>(n);
         cache->closure_ends = layout.take<int>(n);
+        cache->starts = layout.take<uint64_t>(FAST_STARTS_WORDS);
     };
     if (!fast_lay_out_block(lay_out)) {
         ere_free(cache);

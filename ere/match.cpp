@@ -5,7 +5,9 @@
 //   ERE_OP_FIRST  offsets from the given one upwards, the first that matches wins
 //                 (ERE_OP_ANY likewise, without a record);
 //   ERE_OP_LAST   every offset from 0, the match ending furthest right wins.
-// Exported to the library: full_walk_answer (ere_internal.h).
+// filtered_walk_answer is the same loop over the starts from a given first one that a
+// test allows, for the engines that know where no match can start (relaxed.cpp).
+// Exported to the library: full_walk_answer, filtered_walk_answer (ere_internal.h).
 // Invariants: it answers every call, for every pattern, and sets ere->match_error when
 // an attempt was cut short for want of memory (its answer may then be another); all offsets, EDGE_START and the
 // record's offsets refer to `text` itself, not to the offset where a search began; the
@@ -30,14 +32,21 @@ bool attempt(ERE *ere, const ERE_CALL &call, int at, ERE_SUBS *subs, ERE_ANSWER 
 }   // namespace
 
 bool full_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    return filtered_walk_answer(ere, call, call.op == ERE_OP_LAST ? 0 : call.start, nullptr,
+                                answer);
+}
+
+bool filtered_walk_answer(ERE *ere, const ERE_CALL &call, int first, ERE_START_TEST *may_start,
+                          ERE_ANSWER *answer) {
     answer->found = false;
+    auto allowed = [&](int at) { return may_start == nullptr || may_start(ere, call, at); };
     if (call.op == ERE_OP_AT) {
-        attempt(ere, call, call.start, call.subs, answer);
+        if (allowed(call.start)) attempt(ere, call, call.start, call.subs, answer);
         return true;
     }
     if (call.op != ERE_OP_LAST) {
-        for (int i = call.start; i <= call.end - ere->min_len; i++)
-            if (attempt(ere, call, i, call.subs, answer)) break;
+        for (int i = first; i <= call.end - ere->min_len; i++)
+            if (allowed(i) && attempt(ere, call, i, call.subs, answer)) break;
         return true;
     }
     // Among matches ending at the same place, the longest (earliest start) stays; with
@@ -45,9 +54,9 @@ bool full_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     int step = (call.flags & ERE_SHORTEST) ? 0 : 1;
     ERE_SUBS local;   // an attempt's record; it reaches subs only when it wins
     ERE_SUBS *record = call.subs == nullptr ? nullptr : &local;
-    for (int pos = 0; pos <= call.end - ere->min_len; pos++) {
+    for (int pos = first; pos <= call.end - ere->min_len; pos++) {
         ERE_ANSWER at;
-        if (!attempt(ere, call, pos, record, &at)) continue;
+        if (!allowed(pos) || !attempt(ere, call, pos, record, &at)) continue;
         if (answer->found && at.start + at.length < answer->start + answer->length + step) continue;
         *answer = at;
         if (call.subs != nullptr) {

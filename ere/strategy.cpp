@@ -1,8 +1,8 @@
 // strategy.cpp: which engine answers a match call, and why. Every match operation of the
 // library comes through here: ere_match, ere_match_fwd, ere_match_bwd (ere.h),
-// ere_line_matches, ere_line_matches_at_literal, ere_block_candidate and
-// ere_block_first_match (ere_block.h).
-// Exported: those seven and ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
+// ere_line_matches, ere_line_matches_at_literal, ere_line_matches_all,
+// ere_block_candidate and ere_block_first_match (ere_block.h). Exported: those eight and
+// ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
 // (ere_internal.h).
 //
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
@@ -18,11 +18,18 @@
 //  4. The aimed walk (aimed_walk.cpp): when a record is wanted, the fast engines' match
 //     is walked again, aimed at its end, for the record the full walk would give. It
 //     declines when it cannot have its memory.
-//  5. The full walk (match.cpp, walk.cpp): the reference; it answers what the others did
-//     not: every call on a pattern with back-references, every call while the fast
-//     engines are off, and the whole call again when the aimed walk declined.
+//  5. The relaxed filter (relaxed.cpp), for patterns with back-references instead of the
+//     fast engines (and switched off with them): the fast engine of a relaxed pattern
+//     that matches wherever the pattern does tells where no match can start, and the
+//     full walk is tried at the other starts only.
+//  6. The full walk (match.cpp, walk.cpp): the reference; it answers what the others did
+//     not: every call while the fast engines are off, and the whole call again when the
+//     aimed walk declined.
 // Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
 // it), so the order only decides how fast the answer comes.
+// ere_line_matches_all is the successive ere_match_fwd calls it stands for: with the fast
+// engines on (they need no record), the prefilter and then one pass of the lazy DFA
+// (dfa_every_match, fast.cpp) find them all; otherwise each call is answered as above.
 // Invariants: out-parameters and the record are written only when a match is found;
 // every call sets the handle's match_error: 0, or ERE_ERR_NOMEM when an engine that had
 // to answer could not have the memory it needed (only the full walk's stacks grow on
@@ -46,6 +53,11 @@ bool fast_engines_on(const ERE *ere) {
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
+bool relaxed_filter_on(const ERE *ere) {
+    return ere->relaxed != nullptr &&
+           forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
+}
+
 constexpr ERE_ENGINE *fast_engines[] = {prefilter_answer, dfa_answer, nearest_answer};
 
 ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
@@ -63,6 +75,10 @@ ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
                 return answer;
             break;
         }
+    if (relaxed_filter_on(ere)) {
+        relaxed_walk_answer(ere, call, &answer);
+        return answer;
+    }
     full_walk_answer(ere, call, &answer);
     return answer;
 }
@@ -105,11 +121,37 @@ int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int lengt
     return answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, 0, length, nullptr, literal}).found;
 }
 
+int ere_line_matches_all(ERE *ere, int flags, const char *text, int length, ERE_SPAN *spans,
+                         int max) {
+    ERE_CALL call{ERE_OP_FIRST, flags, text, 0, length, nullptr, -1};
+    ere->match_error = ERE_OK;
+    if (fast_engines_on(ere)) {
+        // The first search's answer "no match" is the answer; the lazy DFA finds all the
+        // others in one pass.
+        ERE_ANSWER none;
+        if (length < ere->min_len || prefilter_answer(ere, call, &none)) return 0;
+        return dfa_every_match(ere, flags, text, length, spans, max);
+    }
+    int n = 0;
+    for (; n < max && call.start <= length; ++n) {
+        ERE_ANSWER answer = answer_call(ere, call);
+        if (!answer.found) break;
+        spans[n] = ERE_SPAN{answer.start, answer.start + answer.length};
+        call.start = fast_next_search(spans[n].start, spans[n].end);
+    }
+    return n;
+}
+
 int ere_match_error(const ERE *ere) { return ere->match_error; }
 
+// A match of the pattern is one of the relaxed pattern too: it holds a literal that the
+// relaxed pattern requires.
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
-    return fast_engines_on(ere) ? prefilter_block_candidate(ere->fast, block, length, folded != 0)
-                                : block;
+    if (fast_engines_on(ere))
+        return prefilter_block_candidate(ere->fast, block, length, folded != 0);
+    if (relaxed_filter_on(ere))
+        return prefilter_block_candidate(ere->relaxed, block, length, folded != 0);
+    return block;
 }
 
 // The block scan of the lazy DFA (dfa.cpp) takes the patterns that ere_block_candidate

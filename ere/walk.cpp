@@ -2,7 +2,9 @@
 // automaton from one start position. It follows every path the text allows, remembers
 // the furthest (or, with ERE_SHORTEST, the nearest) end at which the pattern is
 // complete, and the sub-expression record of the path that chose that end.
-// Exported to the library: match_fsm (ere_internal.h).
+// match_fsm_bounded is the same walk given a number of steps (edges tried) that it may
+// take: one that would take more gives up, its path undone, and says so.
+// Exported to the library: match_fsm, match_fsm_bounded (ere_internal.h).
 //
 // The path, its frames, levels and gates, and the taking and undoing of edges are
 // walk_path.h's; what is this walk's own is the finish test and the order: every edge
@@ -47,6 +49,13 @@ bool enter(WALK_CONTEXT *cx, const char *pos, STATE state, int via, const char *
 
 const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char *text, int start,
                       int end, STATE start_state, ERE_SUBS *subs, bool *incomplete) {
+    return match_fsm_bounded(fsm, gates, flags, text, start, end, start_state, subs, incomplete, -1,
+                             nullptr);
+}
+
+const char *match_fsm_bounded(const FSM *fsm, const char **gates, int flags, const char *text,
+                              int start, int end, STATE start_state, ERE_SUBS *subs,
+                              bool *incomplete, long steps, bool *over) {
     WALK_LOCAL local;
     WALK_CONTEXT cx{walk_path_begin(fsm, gates, text, &local), flags, text + end, nullptr, subs};
     auto step = [&cx](const char *pos, STATE state, int via, const char *old_gate, int old_level) {
@@ -59,6 +68,13 @@ const char *match_fsm(const FSM *fsm, const char **gates, int flags, const char 
         if (top->next < 0) {
             walk_back_out(path);
             continue;
+        }
+        if (steps >= 0 && --steps < 0) {
+            // Out of steps: the path is undone, which puts every gate back.
+            while (path->n_frames > 0) walk_back_out(path);
+            *over = true;
+            walk_path_end(path);
+            return nullptr;
         }
         int slot = top->next;
         top->next = fsm->edges[slot].next;

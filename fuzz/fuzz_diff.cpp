@@ -1,7 +1,8 @@
 // fuzz_diff.cpp: libFuzzer target that runs the fast engine and the walk on the same
 // call and aborts when their answers differ: start and length without a record, and
 // with one also the record (its count and that many pairs), which the library finds
-// with the walk aimed at the fast engine's answer.
+// with the walk aimed at the fast engine's answer; and every match of the text
+// (ere_line_matches_all) against the walk's ere_match_fwd called after each match.
 // Input: byte 0 holds the compile flag (bit 0), the match flags (bits 1-2), the
 // operation (bits 3-4) and whether the fast engine answers through a handle made by
 // ere_share (bit 5); the rest is pattern, a NUL byte, text. No call may report a match
@@ -13,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ere.h"
+#include "ere_block.h"
 #include "fast.h"
 
 namespace {
@@ -22,21 +25,35 @@ namespace {
 constexpr size_t MAX_PATTERN = 24;
 constexpr size_t MAX_TEXT = 16;
 
-// Counts above 9, or repetitions weighing more than three ("*", "+" and "?" one each,
-// a counted "{" two, since it copies its body), make the walk too slow: nested and
-// adjacent repetitions multiply its paths, and so do alternatives under a repetition
-// (each "|" weighs one then, up to five in all).
+// Counts above 9 (either bound), or repetitions weighing more than three ("*", "+" and
+// "?" one each, a counted "{" two, since it copies its body), make the walk too slow:
+// nested and adjacent repetitions multiply its paths, and so do alternatives under a
+// repetition (each "|" weighs one then, an empty alternative two, up to five in all).
+bool count_above_nine(const std::string &pattern, size_t brace) {
+    int digits = 0;
+    for (size_t i = brace + 1; i < pattern.size() && pattern[i] != '}'; ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(pattern[i]));
+        digits = digit ? digits + 1 : 0;
+        if (digits == 2) return true;
+        if (!digit && pattern[i] != ',') return false;
+    }
+    return false;
+}
+
+bool empty_alternative(const std::string &pattern, size_t bar) {
+    char before = bar > 0 ? pattern[bar - 1] : '(';
+    char after = bar + 1 < pattern.size() ? pattern[bar + 1] : ')';
+    return before == '(' || before == '|' || after == ')' || after == '|';
+}
+
 bool too_costly(const std::string &pattern) {
     int repeats = 0, alternatives = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
-        if (c == '{' && i + 2 < pattern.size() &&
-            std::isdigit(static_cast<unsigned char>(pattern[i + 1])) &&
-            std::isdigit(static_cast<unsigned char>(pattern[i + 2])))
-            return true;
+        if (c == '{' && count_above_nine(pattern, i)) return true;
         if (c == '*' || c == '+' || c == '?') repeats += 1;
         if (c == '{') repeats += 2;
-        if (c == '|') alternatives += 1;
+        if (c == '|') alternatives += empty_alternative(pattern, i) ? 2 : 1;
     }
     return repeats > 3 || (repeats > 0 && repeats + alternatives > 5);
 }
@@ -113,6 +130,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 std::abort();
             }
         }
+    // And every match of the text at once, as the walk finds them one call after another.
+    std::vector<ERE_SPAN> walk_spans, fast_spans(text.size() + 1);
+    ere_testing_force_engine(ERE_TESTING_ENGINE_WALK);
+    for (int position = 0, start = 0, length = 0;
+         position <= static_cast<int>(text.size()) &&
+         ere_match_fwd(ere, flags, text.c_str(), position, &start, &length, nullptr);
+         position = length == 0 ? start + 1 : start + length)
+        walk_spans.push_back(ERE_SPAN{start, start + length});
+    ere_testing_force_engine(ERE_TESTING_ENGINE_ANY);
+    int n = ere_line_matches_all(fast_handle, flags, text.c_str(), static_cast<int>(text.size()),
+                                 fast_spans.data(), static_cast<int>(fast_spans.size()));
+    bool same_spans = n == static_cast<int>(walk_spans.size());
+    for (int k = 0; same_spans && k < n; ++k)
+        same_spans =
+            fast_spans[k].start == walk_spans[k].start && fast_spans[k].end == walk_spans[k].end;
+    if (!same_spans) {
+        std::fprintf(stderr, "pattern '%s' text '%s' flags %d: every match: walk %d, fast %d\n",
+                     pattern.c_str(), text.c_str(), flags, static_cast<int>(walk_spans.size()), n);
+        std::abort();
+    }
     ere_discard(share);
     ere_discard(ere);
     return 0;

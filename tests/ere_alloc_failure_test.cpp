@@ -86,9 +86,9 @@ long tree_blocks(const MATCH *node) {
     }
 }
 
-// Blocks of a handle's scratch: the walk's gates; with a fast engine, its cache, the
-// cache's scratch and its DFA tables.
-long scratch_blocks(const ERE *ere) { return 1 + (ere->fast ? 3 : 0); }
+// Blocks of a handle's scratch: the walk's gates; with a fast engine or a relaxed one,
+// its cache, the cache's scratch and its DFA tables.
+long scratch_blocks(const ERE *ere) { return 1 + (ere->fast || ere->relaxed ? 3 : 0); }
 
 // Blocks of the search for several literals: the packed search's one, or the
 // automaton's, with its two scratch blocks (freed again).
@@ -97,16 +97,38 @@ long searcher_blocks(const FAST_ENGINE *fast) {
     return fast->multi.packed ? 1 : 3;
 }
 
+// Blocks of the relaxed copy of a tree: a back-reference becomes two nodes, a group
+// marker none.
+long relaxed_tree_blocks(const MATCH *node) {
+    switch (node->kind) {
+    case MATCH_BACK: return 2;
+    case MATCH_SUB: return relaxed_tree_blocks(node->child);
+    case MATCH_QUERY:
+    case MATCH_PLUS:
+    case MATCH_STAR: return 1 + relaxed_tree_blocks(node->child);
+    case MATCH_REPEAT: return 1 + relaxed_tree_blocks(node->body);
+    case MATCH_OR:
+    case MATCH_CAT: return 1 + relaxed_tree_blocks(node->left) + relaxed_tree_blocks(node->right);
+    default: return tree_blocks(node);
+    }
+}
+
+// Blocks of a fast engine's build: the engine, its build arrays (freed again), class
+// sets, one block per graph, the literal search's scratch (freed again) and, when it
+// requires literals, theirs and their searcher's.
+long engine_blocks(const FAST_ENGINE *fast) {
+    return 4 + FAST_N_GRAPHS + (fast->n_literals > 0 ? 1 : 0) + searcher_blocks(fast);
+}
+
 // The blocks of one compile: the handle, the tree (for patterns whose parse frees nothing
 // on the way), the construction automaton (freed again) and the epsilon-free one; the
-// fast engine's: the engine, its build arrays (freed again), class sets, one block per
-// graph, the literal search's scratch (freed again) and, when the pattern requires
-// literals, theirs and their searcher's; then the scratch.
+// fast engine's or the relaxed filter's; then the scratch.
 long compile_blocks(const ERE *ere) {
     long blocks = 1 + tree_blocks(ere->tree) + 2;
-    if (ere->fast)
-        blocks +=
-            4 + FAST_N_GRAPHS + (ere->fast->n_literals > 0 ? 1 : 0) + searcher_blocks(ere->fast);
+    if (ere->fast) blocks += engine_blocks(ere->fast);
+    // The relaxed filter: the tree's relaxed copy and its two automata (all freed again)
+    // and its engine.
+    if (ere->relaxed) blocks += relaxed_tree_blocks(ere->tree) + 2 + engine_blocks(ere->relaxed);
     return blocks + scratch_blocks(ere);
 }
 
@@ -114,7 +136,8 @@ TEST(EreAllocFailure, SitesOfOneCompile) {
     static const char *const patterns[] = {
         "abcd[x]",          // a string, a character, a class; a required literal
         "",                 // no tree node at all, no literal
-        "(a)(b)\\2x*",      // a back-reference: no fast engine
+        "(a)(b)\\2x*",      // a back-reference: no fast engine, a relaxed one
+        "(\\w+) \\1",       // the same, with a required literal
         "x(foo|bar|baz)",   // several literals: their searcher
         many_literals,
     };

@@ -4,14 +4,17 @@
 // range; ere_match, ere_match_fwd and ere_match_bwd are compared for every start (or
 // length) and every flag combination, without a record and with one (then the record
 // comes from the walk aimed at the fast engine's answer, and its count and pairs must be
-// the walk's), and ere_line_matches against ere_match_fwd; once with the default DFA
-// cache and once with the cache at its minimum, which forces the set simulation. The
-// block scan (ere_block_first_match) is compared with the walk on every line piece of
-// random blocks of lines, long ones (cut into pieces) and NUL bytes among them.
+// the walk's), ere_line_matches against ere_match_fwd, and ere_line_matches_all against
+// ere_match_fwd called again after each match; once with the default DFA cache and once
+// with the cache at its minimum, which forces the set simulation. The block scan
+// (ere_block_first_match) is compared with the walk on every line piece of random
+// blocks of lines, long ones (cut into pieces) and NUL bytes among them.
 //
 // Environment: ERE_DIFF_SEED (default 1) picks the patterns; ERE_DIFF_PATTERNS (default
 // 300) says how many per run. A mismatch prints pattern, text, flags and both answers.
 // Patterns the fast engine declines (back-references) count as skipped; too many fail.
+// Patterns with back-references are compared apart: the walk behind the relaxed filter
+// against the walk alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +144,41 @@ void compare_text(ERE *ere, const std::string &pattern, int cflags, const std::s
                 }
 }
 
+// ere_line_matches_all on the fast engines, and on the walk alone, against ere_match_fwd
+// called again and again on the walk alone, for every flag combination; with room for
+// all the matches and for only some of them.
+void compare_every_match(ERE *ere, const std::string &pattern, const std::string &text,
+                         TALLY &tally) {
+    int all = int(text.size()) + 1;
+    for (int flags = 0; flags < 4; ++flags) {
+        std::vector<ERE_SPAN> expected, walk_all;
+        {
+            ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
+            expected = successive_matches(ere, flags, text, all);
+            walk_all = line_matches_all(ere, flags, text, all);
+        }
+        int some = int(expected.size()) / 2;
+        std::vector<ERE_SPAN> first_ones(expected.begin(), expected.begin() + some);
+        const struct {
+            const char *how;
+            std::vector<ERE_SPAN> got, wanted;
+        } comparisons[] = {
+            {"walk", walk_all, expected},
+            {"fast", line_matches_all(ere, flags, text, all), expected},
+            {"fast, room for half", line_matches_all(ere, flags, text, some), first_ones},
+        };
+        for (const auto &comparison : comparisons) {
+            ++tally.compared;
+            if (comparison.got == comparison.wanted) continue;
+            if (++tally.mismatches <= 20)
+                ADD_FAILURE() << "pattern " << shown(pattern) << ", text " << shown(text)
+                              << ", ere_line_matches_all (" << comparison.how << ") with flags "
+                              << flags << ": " << shown(comparison.got)
+                              << ", ere_match_fwd again and again " << shown(comparison.wanted);
+        }
+    }
+}
+
 void all_texts(const std::string &alphabet, int max_len, std::vector<std::string> &texts) {
     std::vector<std::string> level{""};
     texts.push_back("");
@@ -190,7 +228,10 @@ void differential_run(unsigned long seed, unsigned long n_patterns) {
         for (char c : pattern) repetitions += c == '*' || c == '+' || c == '{' || c == '?';
         int max_len = repetitions >= 3 ? 6 : 12;
         for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, max_len));
-        for (const std::string &text : texts) compare_text(ere, pattern, cflags, text, tally);
+        for (const std::string &text : texts) {
+            compare_text(ere, pattern, cflags, text, tally);
+            compare_every_match(ere, pattern, text, tally);
+        }
         ere_discard(ere);
     }
     std::printf("%lu patterns: %ld compiled, %ld declined, %ld calls compared\n", n_patterns, tried,
@@ -209,6 +250,46 @@ TEST(EreDiff, SameAnswersWithTheSmallestCache) {
     differential_run(env_number("ERE_DIFF_SEED", 1) + 1000, env_number("ERE_DIFF_PATTERNS", 300));
 }
 
+// Patterns with back-references: the walk at the starts the relaxed filter allows gives
+// the walk's answers and records at every start (the walk alone is the reference).
+// Back-references to groups with anchors, word tests, repetitions, empty groups, nested
+// groups and groups that never close, then random groups around random terms.
+TEST(EreDiff, RelaxedFilterKeepsTheWalksAnswers) {
+    static const char *const fixed[] = {
+        "(\\w+) \\1",   "([a-z])\\1\\1", "(a*)\\1b",      "(^a)\\1",     "(\\<a)\\1\\>",
+        "(a|b)*\\1$",   "()\\1*x",       "(a)((b)\\1)",   "((a)\\2)\\1", "(a)\\1|b",
+        "x(a\\1)",      "(a)(b)\\3",     "(\\B)\\1a",     "(a?)+\\1",    "\\1(a)",
+        "(a){2}\\1\\y", "(ab|a)\\1*$",   "([ab])\\1{2,}", "(.)\\1",      "(a)\\1~a",
+    };
+    TALLY tally;
+    GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 77))};
+    std::vector<std::string> patterns(std::begin(fixed), std::end(fixed));
+    for (int i = 0; i < 120; ++i) {
+        std::string group = "(" + gen.term(1 + gen.pick(2)) + ")";
+        std::string after = gen.pick(2) ? gen.term(1) : "";
+        std::string reference = gen.pick(3) ? "\\1" : "\\1*";
+        patterns.push_back(group + after + reference + (gen.pick(2) ? gen.term(1) : ""));
+    }
+    long built = 0;
+    for (const std::string &pattern : patterns) {
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(pattern.c_str(), cflags, &error);
+        if (!ere) continue;   // a generated pattern may be too complex
+        EXPECT_EQ(ere->fast, nullptr) << pattern;
+        built += ere->relaxed != nullptr;
+        std::string alphabet = alphabet_of(pattern, gen);
+        std::vector<std::string> texts;
+        all_texts(alphabet, 4, texts);
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 8));
+        for (const std::string &text : texts) compare_text(ere, pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+    EXPECT_GT(built * 10, long(patterns.size()) * 9) << "too few relaxed filters built";
+    EXPECT_GT(tally.compared, 0);
+}
+
 // Each pattern compared on 40 random texts, each made of a piece over `first` and one over
 // `second`.
 void long_texts_run(std::initializer_list<const char *> patterns, const char *first,
@@ -223,6 +304,7 @@ void long_texts_run(std::initializer_list<const char *> patterns, const char *fi
             std::string text = random_text(gen, first);
             text += random_text(gen, second);
             compare_text(ere, pattern, 0, text, tally);
+            compare_every_match(ere, pattern, text, tally);
         }
         ere_discard(ere);
     }
@@ -353,10 +435,38 @@ TEST(EreDiff, AlternationsOfManyWords) {
                 for (int k = 0; k < 6; ++k) {
                     std::string text = random_text(gen, cflags ? "abcx " : "abcABx ", 16);
                     compare_text(ere, pattern, cflags, text, tally);
+                    compare_every_match(ere, pattern, text, tally);
                 }
                 ere_discard(ere);
             }
     EXPECT_EQ(tally.mismatches, 0);
+}
+
+// Texts longer than the window of match starts that one backward scan marks: the scan is
+// made again from the text's end for each later window. Compared with ere_match_fwd of
+// the fast engines (the walk would take too long), itself compared with the walk above.
+TEST(EreDiff, EveryMatchOfTextsLongerThanTheWindow) {
+    GENERATOR gen{std::mt19937(11)};
+    // Matches at every byte, empty ones, none until the end; anchors and word tests.
+    const char *const patterns[] = {"a", "b?", "x*$", "\\<a", "(ab|a)b*", "a\\>|b+", "\\Bb"};
+    // One window and a start just past it; three windows.
+    int lengths[] = {FAST_STARTS_SPAN, 2 * FAST_STARTS_SPAN + 300};
+    for (const char *pattern : patterns) {
+        int error = 0;
+        ERE *ere = ere_compile(pattern, 0, &error);
+        ASSERT_NE(ere, nullptr) << pattern;
+        for (int length : lengths) {
+            std::string text;
+            for (int i = 0; i < length; ++i) text += "ab  b"[gen.pick(5)];
+            for (int flags : {0, ERE_SHORTEST}) {
+                std::vector<ERE_SPAN> expected = successive_matches(ere, flags, text, length + 1);
+                EXPECT_TRUE(line_matches_all(ere, flags, text, length + 1) == expected)
+                    << "pattern " << pattern << ", " << length << " bytes, flags " << flags << ": "
+                    << expected.size() << " matches expected";
+            }
+        }
+        ere_discard(ere);
+    }
 }
 
 }   // namespace

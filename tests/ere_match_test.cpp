@@ -2,9 +2,10 @@
 // offset), ere_match_fwd (leftmost match at or after an offset) and ere_match_bwd (the
 // match ending furthest right, with its tie-breaks), offsets and anchors that refer to
 // the whole text, the limit of ere_match_bwd, and out-parameters and records that are
-// written only on success. One table of known answers, run down every engine path
-// (ere_operations.h): the fast engines, the walk alone, the smallest DFA cache and a
-// shared handle, each with a record asked for and without.
+// written only on success; and ere_line_matches_all, the successive matches of a line.
+// Tables of known answers, run down every engine path (ere_operations.h): the fast
+// engines, the walk alone, the smallest DFA cache and a shared handle, the operations
+// each with a record asked for and without.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,6 +124,59 @@ TEST(EreMatch, OperationsFindTheDefinedMatchOnEveryPath) {
             EXPECT_EQ(plain.found, 1);
             EXPECT_EQ(plain.start, got.start);
             EXPECT_EQ(plain.length, got.length);
+        }
+}
+
+struct EVERY_MATCH_CASE {
+    const char *pattern;
+    const char *text;
+    int flags;
+    int max;               // room for this many matches
+    const char *matches;   // shown() of the spans found
+};
+
+const EVERY_MATCH_CASE every_match_cases[] = {
+    // After an empty match the next search starts one byte further, up to the end.
+    {"x*", "ab", 0, 9, "[ 0-0 1-1 2-2 ]"},
+    {"a*", "baaa", 0, 9, "[ 0-0 1-4 4-4 ]"},
+    {"b*", "abb", S, 9, "[ 0-0 1-1 2-2 3-3 ]"},
+    {"a*", "aa", F, 9, "[ 0-0 1-1 2-2 ]"},
+    {"$", "ab", 0, 9, "[ 2-2 ]"},
+    // Longest or shortest at each leftmost start; the next search starts at the end.
+    {"a|ab", "xabab", 0, 9, "[ 1-3 3-5 ]"},
+    {"a|ab", "xabab", S, 9, "[ 1-2 3-4 ]"},
+    {"a+", "aaa ba", S, 9, "[ 0-1 1-2 2-3 5-6 ]"},
+    // Anchors and word tests look at the whole line, not at where a search began.
+    {"^a", "aaa", 0, 9, "[ 0-1 ]"},
+    {"a$", "aaa", 0, 9, "[ 2-3 ]"},
+    {"\\<a", "aa a", 0, 9, "[ 0-1 3-4 ]"},
+    {"\\<b", "ab b", 0, 9, "[ 3-4 ]"},
+    {"\\B", "ab", 0, 9, "[ 1-1 ]"},
+    {"a\\>", "aa a", 0, 9, "[ 1-2 3-4 ]"},
+    // Room for fewer: the first ones; none without a match, or without a required
+    // literal, or with fewer bytes than a match needs.
+    {"a", "aaaa", 0, 2, "[ 0-1 1-2 ]"},
+    {"a", "aaaa", 0, 0, "[ ]"},
+    {"x", "aaaa", 0, 9, "[ ]"},
+    {"[0-9]+Target", "x12Targe", 0, 9, "[ ]"},
+    {"[0-9]+Target", "x12Target 3Target", 0, 9, "[ 1-9 10-17 ]"},
+    {"abc", "ab", 0, 9, "[ ]"},
+    {"", "", 0, 9, "[ 0-0 ]"},
+    // Back-references: the walk answers on every path.
+    {"(a)\\1", "aaaaa", 0, 9, "[ 0-2 2-4 ]"},
+};
+
+TEST(EreMatch, EveryMatchOfALineOnEveryPath) {
+    for (ENGINE_PATH path : all_paths)
+        for (const EVERY_MATCH_CASE &row : every_match_cases) {
+            SCOPED_TRACE(std::string(path_name(path)) + ": '" + row.pattern + "' text '" +
+                         row.text + "' flags " + std::to_string(row.flags) + " room " +
+                         std::to_string(row.max));
+            PATH_PATTERN compiled(path, row.pattern);
+            ASSERT_NE(compiled.handle(), nullptr);
+            EXPECT_EQ(shown(line_matches_all(compiled.handle(), row.flags, row.text, row.max)),
+                      row.matches);
+            EXPECT_EQ(ere_match_error(compiled.handle()), 0);
         }
 }
 

@@ -4,7 +4,9 @@
 // start offset and every end limit from the start to the text's length, both must give
 // the same end and leave byte-identical ERE_SUBS records (untouched when there is no
 // match), and every gate of the automaton must be null afterwards; the walk aimed at the
-// end found (match_fsm_record) must meet it and leave the same count and pairs; ere_match,
+// end found (match_fsm_record) must meet it and leave the same count and pairs; the walk
+// allowed a bounded number of steps (match_fsm_bounded) must give up cleanly or give the
+// same end and record; ere_match,
 // ere_match_fwd and ere_match_bwd must agree with the oracle's loops at every offset and
 // length, with and without a record (its count and that many pairs: the operations find
 // records with a walk aimed at the fast engine's answer, which does not leave the stale
@@ -82,6 +84,21 @@ std::string compare_walks(ERE *ere, const std::string &text) {
                 if (match_fsm(ere->fsm, ere->gates, flags, t, start, end, ere->start, nullptr,
                               &incomplete) != q)
                     return where("end without a record differs", flags, start, end);
+                // Allowed few steps, the walk gives up, its gates null, or gives the whole
+                // walk's answer.
+                for (long steps : {0L, 3L * (end - start + 1), 1000000L}) {
+                    ERE_SUBS bounded = poisoned_record();
+                    bool over = false;
+                    const char *b =
+                        match_fsm_bounded(ere->fsm, ere->gates, flags, t, start, end, ere->start,
+                                          &bounded, &incomplete, steps, &over);
+                    if (!gates_all_null(ere))
+                        return where("gate left set by the bounded walk", flags, start, end);
+                    if (over ? b != nullptr : b != p || !same_record(bounded, got))
+                        return where("bounded walk differs", flags, start, end);
+                    if (steps == 1000000L && over)
+                        return where("bounded walk gave up with steps to spare", flags, start, end);
+                }
                 if (p == nullptr || got_backrefs(ere->tree)) continue;
                 ERE_SUBS aimed = poisoned_record();
                 if (!match_fsm_record(ere->fsm, ere->gates, flags, t, start, int(p - t), ere->start,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "argv_wildcards.h"
+#include "env_setting.h"
 #include "host_view.h"
 #include "temp_tree.h"
 #include "win32_console.h"
@@ -124,7 +125,7 @@ TEST(Win32Console, ATerminalIsAConsoleThatShowsAttributeChanges) {
     termios raw{};
     cfmakeraw(&raw);
     ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
-    setenv("TRAWLEX_TESTING_CONSOLE_ATTRIBUTE", "0x17", 1);
+    ENV_SETTING attribute("TRAWLEX_TESTING_CONSOLE_ATTRIBUTE", "0x17");
     CONSOLE_SCREEN_BUFFER_INFO info{};
     BOOL got_info = 0, set_one = 0, set_two = 0, failed_set = 1;
     WORD read_back = 0;

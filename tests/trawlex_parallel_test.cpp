@@ -15,31 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "env_setting.h"
 #include "threads.h"
 #include "trawlex_run.h"
 
 namespace {
-
-// Sets TRAWLEX_THREADS (or unsets it, for null) and puts the old value back.
-struct THREADS_SETTING {
-    std::string old;
-    bool was_set;
-    explicit THREADS_SETTING(const char *value) {
-        const char *current = getenv(THREADS_VARIABLE);
-        was_set = current != nullptr;
-        if (was_set) old = current;
-        if (value != nullptr)
-            setenv(THREADS_VARIABLE, value, 1);
-        else
-            unsetenv(THREADS_VARIABLE);
-    }
-    ~THREADS_SETTING() {
-        if (was_set)
-            setenv(THREADS_VARIABLE, old.c_str(), 1);
-        else
-            unsetenv(THREADS_VARIABLE);
-    }
-};
 
 // Lowers the soft descriptor limit and puts it back.
 struct DESCRIPTOR_LIMIT {
@@ -71,13 +51,13 @@ TEST(TrawlexParallel, ThreadCountFromTheVariableOrTheCpus) {
     };
     for (const ROW &row : rows) {
         SCOPED_TRACE(row.value != nullptr ? row.value : "(unset)");
-        THREADS_SETTING setting(row.value);
+        ENV_SETTING setting(THREADS_VARIABLE, row.value);
         EXPECT_EQ(search_thread_count(), row.expected != 0 ? row.expected : cpus());
     }
 }
 
 TEST(TrawlexParallel, FewDescriptorsFewerThreads) {
-    THREADS_SETTING setting("64");
+    ENV_SETTING setting(THREADS_VARIABLE, "64");
     {
         DESCRIPTOR_LIMIT limit(100);   // not even the deepest walk fits
         EXPECT_EQ(search_thread_count(), 1);

@@ -155,7 +155,9 @@ const CANDIDATE_CASE candidate_cases[] = {
     {"a|b", 0, "zzz", 0, -1},
     {"x(Target|Info)", 0, "zInfZzTarge\nInfo", 0, 12},
     {"x(target|info)", ERE_NOCASE, "zInfZzTargET", 1, 6},
-    {"(x)\\1", 0, "zzz", 0, 0},   // back-reference: no fast engine
+    // Back-references: the relaxed pattern x.* requires the x.
+    {"(x)\\1", 0, "zzz", 0, -1},
+    {"(x)\\1", 0, "zzz\nzxx", 0, 5},
     // More than sixteen literals, and more than the packed search takes.
     {"ab|cd|ef|gh|ij|kl|mn|op|qr|st|uv|wx|yz|AB|CD|EF|GH", 0, "zz\nzGHzEFzyz", 0, 4},
     {"x(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|"

@@ -1,44 +1,9 @@
 # run_install_test.cmake: installs the build tree into a fresh prefix, builds the
-# consumer project against it (CMake package and pkg-config) with the build's own
-# compilers and flags, and runs both programs.
-# Inputs (-D): BUILD_DIR, WORK_DIR, SOURCE_DIR, GENERATOR, C_COMPILER, CXX_COMPILER,
-# C_FLAGS, LINKER_FLAGS, LIBDIR, TOOLCHAIN_FILE, MUSL_RUNTIME (both may be empty).
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
+# consumer project against the installed ere (CMake package and pkg-config) with the
+# build's own compilers and flags, and runs both programs.
+# Inputs (-D): those of install_steps.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake)
 
-set(prefix ${WORK_DIR}/prefix)
-# The consumer is built with this build's toolchain file too (the musl build: with the
-# C++ runtime that build made).
-set(toolchain "")
-if(TOOLCHAIN_FILE)
-  list(APPEND toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
-endif()
-if(MUSL_RUNTIME)
-  list(APPEND toolchain -DTRAWLEX_MUSL_RUNTIME=${MUSL_RUNTIME})
-endif()
-file(REMOVE_RECURSE ${WORK_DIR})
-
-run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(file include/ere.h ${LIBDIR}/libere.a ${LIBDIR}/cmake/ere/ereConfig.cmake
-             ${LIBDIR}/cmake/ere/ereConfigVersion.cmake ${LIBDIR}/pkgconfig/ere.pc)
-  if(NOT EXISTS ${prefix}/${file})
-    message(FATAL_ERROR "not installed: ${file}")
-  endif()
-endforeach()
-
-set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
-run("consumer configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/consumer -B ${WORK_DIR}/consumer -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" ${toolchain})
-run("consumer build" ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
-foreach(program ere_consumer_cmake ere_consumer_pkgconfig)
-  run("${program}" ${WORK_DIR}/consumer/${program})
-  if(NOT last_output STREQUAL "ok\n")
-    message(FATAL_ERROR "${program} printed: ${last_output}")
-  endif()
-endforeach()
+install_and_check(include/ere.h ${LIBDIR}/libere.a ${LIBDIR}/cmake/ere/ereConfig.cmake
+                  ${LIBDIR}/cmake/ere/ereConfigVersion.cmake ${LIBDIR}/pkgconfig/ere.pc)
+build_and_run_consumer(consumer PROGRAMS ere_consumer_cmake ere_consumer_pkgconfig)

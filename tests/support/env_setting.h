@@ -1,6 +1,7 @@
-// env_setting.h: test support: an environment variable set for one scope. The
-// variable's earlier state (its value, or its absence) comes back when the scope
-// ends, also when a failed assertion ends the test early, so no later test sees it.
+// env_setting.h: test support: an environment variable set (or, for a null value,
+// unset) for one scope. The variable's earlier state (its value, or its absence) comes
+// back when the scope ends, also when a failed assertion ends the test early, so no
+// later test sees it.
 #ifndef ENV_SETTING_H
 #define ENV_SETTING_H
 
@@ -14,7 +15,10 @@ struct ENV_SETTING {
 
     ENV_SETTING(const char *variable, const char *value) : name(variable) {
         if (const char *now = std::getenv(variable)) earlier = now;
-        setenv(variable, value, 1);
+        if (value != nullptr)
+            setenv(variable, value, 1);
+        else
+            unsetenv(variable);
     }
     ~ENV_SETTING() {
         if (earlier)

@@ -1,15 +1,18 @@
-// ere_operations.h: the three match operations behind one call for test tables, and the
-// engine paths every table is run down (as ripgrep's searcher tester runs each case down
-// every path): the fast engines, the full walk alone, the fast engines at the smallest
-// DFA cache, and a handle made by ere_share.
+// ere_operations.h: the three match operations behind one call for test tables, the
+// successive matches of a line found both ways (ere_match_fwd again and again, and
+// ere_line_matches_all), and the engine paths every table is run down (as ripgrep's
+// searcher tester runs each case down every path): the fast engines, the full walk
+// alone, the fast engines at the smallest DFA cache, and a handle made by ere_share.
 // Used by ere_match_test.cpp, ere_fast_test.cpp and ere_diff_test.cpp.
 #ifndef ERE_OPERATIONS_H
 #define ERE_OPERATIONS_H
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ere.h"
+#include "ere_block.h"
 #include "ere_test_support.h"
 #include "ere_testing_switches.h"
 
@@ -68,6 +71,48 @@ inline OPERATION_ANSWER run_operation(ERE *ere, ERE_OPERATION_NAME op, int flags
     case OP_BWD: a.found = ere_match_bwd(ere, flags, text, arg, &a.start, &a.length, subs); break;
     }
     return a;
+}
+
+// Successive matches as the search command looks for them: ere_match_fwd from offset 0,
+// then again from the end of each match (one byte further after an empty one) until
+// it finds nothing or the offset passes the end; at most max of them.
+inline std::vector<ERE_SPAN> successive_matches(ERE *ere, int flags, const std::string &text,
+                                                int max) {
+    std::vector<ERE_SPAN> spans;
+    int position = 0;
+    while (int(spans.size()) < max && position <= int(text.size())) {
+        int start = -1, length = -1;
+        if (!ere_match_fwd(ere, flags, text.c_str(), position, &start, &length, nullptr)) break;
+        spans.push_back(ERE_SPAN{start, start + length});
+        position = length == 0 ? start + 1 : start + length;
+    }
+    return spans;
+}
+
+// ere_line_matches_all with room for max matches. The spans past those it wrote must stay
+// as they were (filled with -7 here); when they did not, or the count is out of range,
+// the answer is the one span -7-7, which no search gives, so that comparisons fail.
+inline std::vector<ERE_SPAN> line_matches_all(ERE *ere, int flags, const std::string &text,
+                                              int max) {
+    std::vector<ERE_SPAN> room(size_t(max) + 1, ERE_SPAN{-7, -7});
+    int n = ere_line_matches_all(ere, flags, text.c_str(), int(text.size()), room.data(), max);
+    bool untouched = n >= 0 && n <= max;
+    for (size_t k = size_t(untouched ? n : 0); k < room.size(); ++k)
+        untouched = untouched && room[k].start == -7 && room[k].end == -7;
+    if (!untouched) return {ERE_SPAN{-7, -7}};   // no answer of the library looks like it
+    room.resize(size_t(n));
+    return room;
+}
+
+inline bool operator==(const ERE_SPAN &a, const ERE_SPAN &b) {
+    return a.start == b.start && a.end == b.end;
+}
+
+inline std::string shown(const std::vector<ERE_SPAN> &spans) {
+    std::string out = "[";
+    for (const ERE_SPAN &span : spans)
+        out += " " + std::to_string(span.start) + "-" + std::to_string(span.end);
+    return out + " ]";
 }
 
 // The ways a call can be answered; each must give the same answers.

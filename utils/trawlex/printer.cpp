@@ -9,8 +9,6 @@
 // Tested by trawlex_cli_test.cpp (byte for byte, with and without colour).
 #include "printer.h"
 
-#include <cstdio>
-
 #include "colour.h"
 #include "options.h"
 #include "output.h"
@@ -40,11 +38,13 @@ void line_prefix(unsigned long number) {
     colour_normal();
 }
 
+// One line per recorded sub-expression: a tab, "\<n>=" (n is 1 to ERE_MAX_SUBS, one
+// digit) and its text.
 void sub_lines(const char *line, const ERE_SUBS *subs) {
+    static_assert(ERE_MAX_SUBS <= 9, "sub-expression numbers are one digit");
     for (int i = 0; i < subs->count; i++) {
-        char text[32];
-        int length = snprintf(text, sizeof text, "\t\\%u=", static_cast<unsigned>(i + 1));
-        output_bytes(text, static_cast<size_t>(length));
+        const char text[4] = {'\t', '\\', static_cast<char>('1' + i), '='};
+        output_bytes(text, sizeof text);
         colour_match(1);
         show(line + subs->sub[i].offset, subs->sub[i].length);
         colour_normal();

@@ -7,12 +7,11 @@
 #define TRAWLEX_PRINTER_H
 
 #include "ere.h"
+#include "ere_block.h"
 
-// A match in a line: bytes [start, end), 0 <= start <= end <= the line's length.
-struct PRINT_SPAN {
-    int start;
-    int end;
-};
+// A match in a line: bytes [start, end), 0 <= start <= end <= the line's length, as the
+// library gives it.
+typedef ERE_SPAN PRINT_SPAN;
 
 // The printing state of one stream.
 struct PRINTER {

@@ -32,13 +32,13 @@ constexpr size_t LINE_BUFFER_SIZE = PLATFORM_PIECE_SIZE + 1;
 // most n + 1 matches (an empty one at every place).
 constexpr size_t SPAN_CAPACITY = PLATFORM_PIECE_SIZE + 1;
 
-// One search of the line from offset position; fills span and returns true when there
-// is a match, else returns false and leaves it alone.
-bool matches(const char *text, int position, PRINT_SPAN *span, ERE_SUBS *subs) {
+// The first match of the line, with its record when subs is not null; fills span and
+// returns true when there is one, else returns false and leaves it alone.
+bool first_match(const char *text, PRINT_SPAN *span, ERE_SUBS *subs) {
     int match_start = 0;
     int match_length = 0;
-    int found = ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, position, &match_start,
-                              &match_length, subs);
+    int found =
+        ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, 0, &match_start, &match_length, subs);
     match_must_be_complete(ere);
     if (!found) return false;
     span->start = match_start;
@@ -68,16 +68,18 @@ unsigned long search_line(PRINTER *printer, const char *line, const char *text, 
         if (!count_mode) printer_plain_line(printer, line_number, line, length);
         return 1;
     }
-    if (!matches(text, 0, &spans[0], subs)) return 0;
-    int count = 1;
-    while (multiple) {
-        const PRINT_SPAN &last = spans[count - 1];
-        // After an empty match the next search starts one byte further, so the search
-        // moves on; past the end of the line there is nothing to find.
-        int position = last.start == last.end ? last.end + 1 : last.end;
-        if (position > length || !matches(text, position, &spans[count], nullptr)) break;
-        count++;
+    // Every match of the line (not under -S, which clears multiple): the search starts
+    // again at the end of each match, or one byte further after an empty one, until it
+    // finds none or passes the line's end; the library finds them all in one pass.
+    int count = 0;
+    if (multiple) {
+        count = ere_line_matches_all(ere, shortest ? ERE_SHORTEST : 0, text, length, spans,
+                                     static_cast<int>(SPAN_CAPACITY));
+        match_must_be_complete(ere);
+    } else {
+        count = first_match(text, &spans[0], subs) ? 1 : 0;
     }
+    if (count == 0) return 0;
     if (!count_mode) printer_matched_line(printer, line_number, line, length, spans, count, subs);
     return static_cast<unsigned long>(count);
 }
