@@ -3,7 +3,8 @@
 // buffer gives, whether the input is a file or a pipe fed in small bursts; and a
 // complete line in the block is handed out without waiting for more input; the lines
 // of the line search are those pieces cut at their first NUL and without the newline;
-// EINTR and EAGAIN never end the input, other read errors do and are kept.
+// EINTR and EAGAIN never end the input, other read errors do and are kept; a size
+// known from stat saves only the read that would return 0 after a short read to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -296,6 +297,41 @@ TEST(LineReader, RetriesInterruptedAndWouldBlockReadsAndKeepsRealErrors) {
         EXPECT_EQ(reader_error(reader.get()), row.error);
         EXPECT_EQ(script_waits, row.waits);
         EXPECT_EQ(reader_next_piece(reader.get(), &piece, &length), 0) << "the end is final";
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// A regular file whose size the caller gives (as stat saw it before the file was opened)
+// is read whole whether that size is still right, too small (the file grew since) or too
+// large (it shrank), and also when more is appended after the first read.
+TEST(ReaderKnownSize, ReadsTheWholeFileWhateverTheSizeSaid) {
+    const std::string data = "first line\nsecond line\nthird\n";
+    const std::string more = "appended\n";
+    for (long long size : {-1LL, 0LL, 5LL, static_cast<long long>(data.size()), 1000LL}) {
+        SCOPED_TRACE(size);
+        FILE *file = tmpfile();
+        fwrite(data.data(), 1, data.size(), file);
+        fflush(file);
+        rewind(file);
+        auto reader = std::make_unique<LINE_READER>();
+        reader_open_known(reader.get(), fileno(file), nullptr, true, size);
+        PIECES pieces;
+        const char *piece = nullptr;
+        size_t length = 0;
+        ASSERT_TRUE(reader_next_piece(reader.get(), &piece, &length));
+        pieces.emplace_back(piece, length);
+        // Appended after the first read: a size that the reads did not reach exactly
+        // leaves the reader reading on, and it finds these bytes too.
+        ASSERT_EQ(pwrite(fileno(file), more.data(), more.size(), static_cast<off_t>(data.size())),
+                  static_cast<ssize_t>(more.size()));
+        while (reader_next_piece(reader.get(), &piece, &length)) pieces.emplace_back(piece, length);
+        PIECES expected = {"first line\n", "second line\n", "third\n"};
+        if (size != static_cast<long long>(data.size())) expected.push_back(more);
+        EXPECT_EQ(pieces, expected);
+        fclose(file);
     }
 }
 
