@@ -70,6 +70,29 @@ TEST(TrawlexParallel, FewDescriptorsFewerThreads) {
     }
 }
 
+// Under an address-space limit that leaves no room for a search thread's stack, the
+// threads the system refuses are done without: the run writes what one thread writes.
+// (Sanitizer builds reserve far more address space than such a limit allows.)
+TEST(TrawlexParallel, RefusedThreadsAreDoneWithout) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own reservations do not fit the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's own reservations do not fit the limit";
+#endif
+#endif
+    TEMP_TREE tree;
+    tree.file("a", std::string(500, 'a') + "\nb\n");
+    RUN_SETUP setup;
+    setup.cwd = tree.root;
+    setup.threads = 1;
+    RUN_RESULT one = run_trawlex({"-c", "a", "a"}, setup);
+    ASSERT_TRUE(same_run(one, "    500\n", "", 0));
+    setup.threads = 8;
+    setup.address_space_kib = 16000;
+    EXPECT_TRUE(same_run(run_trawlex({"-c", "a", "a"}, setup), one.out, one.err, one.status));
+}
+
 // Files whose output is larger than a file may hold before its turn (1 MiB) and larger
 // than all files together (16 MiB), with messages between them, both streams into one
 // file: the same bytes at one thread and at many.

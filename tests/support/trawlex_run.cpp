@@ -99,6 +99,13 @@ RUN_RESULT run_once(const std::vector<std::string> &arguments, const RUN_SETUP &
         if (setup.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(122);
         if (setup.free_descriptors >= 0 && !leave_descriptors(setup.free_descriptors)) _exit(124);
+        if (setup.address_space_kib > 0) {
+            rlim_t bytes = static_cast<rlim_t>(setup.address_space_kib) * 1024;
+            struct rlimit limit {
+                bytes, bytes
+            };
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+        }
         execve(argv[0], argv.data(), environment.data());
         _exit(123);
     }

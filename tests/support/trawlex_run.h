@@ -33,6 +33,7 @@ struct RUN_SETUP {
     const char *output_path = nullptr;   // standard output goes here instead of being captured
     bool as_nobody = false;              // give up root before the run, so permissions count
     int free_descriptors = -1;           // when >= 0: RLIMIT_NOFILE leaves the run this many
+    long address_space_kib = 0;          // when > 0: the run's RLIMIT_AS, in KiB
     bool merged = false;   // standard error goes where standard output goes (err stays empty)
     int threads = 0;       // TRAWLEX_THREADS of the run; 0: at 1 thread, and again at several
                            // counts, each of which must write the same bytes

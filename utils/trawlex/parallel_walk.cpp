@@ -24,6 +24,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -337,6 +338,13 @@ PART *new_part(PART_KIND kind, const char *text, size_t length) {
 void add_new_part(PART_KIND kind, const char *text, size_t length) {
     add_part(new_part(kind, text, length));
 }
+
+// Frees a pool whose search threads never started.
+void give_up_pool() {
+    for (ERE *share : pool->patterns) ere_discard(share);
+    delete pool;
+    pool = nullptr;
+}
 }   // namespace
 
 void parallel_start(int threads) {
@@ -348,14 +356,31 @@ void parallel_start(int threads) {
         pool->patterns.push_back(share);
     }
     if (pool->patterns.empty()) {   // not even one: the run stays on this thread
-        delete pool;
-        pool = nullptr;
+        give_up_pool();
         return;
     }
     parallel_running = true;
     walk_thread = true;
     pool->running = static_cast<int>(pool->patterns.size());
-    for (ERE *share : pool->patterns) pool->threads.emplace_back(search_thread, share);
+    // The system may refuse a thread (address space or process limits): the run goes on
+    // with the threads it has, or, with none, on this thread alone. No thread ends before
+    // parallel_finish, so the count can still be lowered.
+    for (ERE *share : pool->patterns) {
+        try {
+            pool->threads.emplace_back(search_thread, share);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    if (pool->threads.size() == pool->patterns.size()) return;
+    if (pool->threads.empty()) {
+        parallel_running = false;
+        walk_thread = false;
+        give_up_pool();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(pool->lock);
+    pool->running = static_cast<int>(pool->threads.size());
 }
 
 void parallel_add_file(const char *path, const FILE_FACTS *facts) {
