@@ -26,7 +26,8 @@ constexpr size_t MAX_PATTERN = 24;
 constexpr size_t MAX_TEXT = 16;
 
 // Counts above 9 (either bound), or repetitions weighing more than three ("*", "+" and
-// "?" one each, a counted "{" two, since it copies its body), make the walk too slow:
+// "?" one each, two on a group, which may hold repetitions of its own, a counted "{"
+// two, since it copies its body), make the walk too slow:
 // nested and adjacent repetitions multiply its paths, and so do alternatives under a
 // repetition (each "|" weighs one then, an empty alternative two, up to five in all).
 bool count_above_nine(const std::string &pattern, size_t brace) {
@@ -51,7 +52,7 @@ bool too_costly(const std::string &pattern) {
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
         if (c == '{' && count_above_nine(pattern, i)) return true;
-        if (c == '*' || c == '+' || c == '?') repeats += 1;
+        if (c == '*' || c == '+' || c == '?') repeats += i > 0 && pattern[i - 1] == ')' ? 2 : 1;
         if (c == '{') repeats += 2;
         if (c == '|') alternatives += empty_alternative(pattern, i) ? 2 : 1;
     }
