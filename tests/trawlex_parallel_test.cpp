@@ -70,6 +70,33 @@ TEST(TrawlexParallel, FewDescriptorsFewerThreads) {
     }
 }
 
+// A large file whose later parts reach the search threads in a batch of their own,
+// after the threads have written out everything before them (the walk is busy listing
+// thousands of excluded names meanwhile): those parts still count their lines and
+// matches on from the file's earlier parts.
+TEST(TrawlexParallel, LaterPartsInALaterBatchCountOnFromTheFilesStart) {
+    TEMP_TREE tree;
+    for (int i = 0; i < 15; i++) tree.file("small/f" + std::to_string(i), "x\n");
+    std::string line = "x" + std::string(98, '-') + "\n";
+    std::string big;
+    while (big.size() < (3 << 20)) big += line;
+    tree.file("big", big);
+    for (int i = 0; i < 20000; i++) tree.file("skipped/s" + std::to_string(i) + ".skip", "");
+    RUN_SETUP setup;
+    setup.cwd = tree.root;
+    for (const char *option : {"-c", "-l"}) {
+        SCOPED_TRACE(option);
+        std::vector<std::string> arguments = {"-r", option,  "-m",  "-X",     "*.skip",
+                                              "x",  "small", "big", "skipped"};
+        setup.threads = 1;
+        RUN_RESULT one = run_trawlex(arguments, setup);
+        ASSERT_EQ(one.status, 0);
+        setup.threads = 4;
+        for (int round = 0; round < 3; round++)
+            EXPECT_TRUE(same_run(run_trawlex(arguments, setup), one.out, one.err, one.status));
+    }
+}
+
 // Under an address-space limit that leaves no room for a search thread's stack, the
 // threads the system refuses are done without: the run writes what one thread writes.
 // (Sanitizer builds reserve far more address space than such a limit allows.)

@@ -109,6 +109,11 @@ struct POOL {
     bool walk_over = false;
     int running = 0;        // search threads still searching
     bool joining = false;   // the threads may end: parallel_finish joins them
+    // Where the part after the one written out last counts its lines and matches on from,
+    // when it is a later part of the same file. Kept here, not in that part, because the
+    // next part may come in a later batch, after the queue ran empty.
+    unsigned long line_base_after = 0;
+    unsigned long count_base_after = 0;
     std::vector<std::thread> threads;
     std::vector<ERE *> patterns;   // one share of main's search pattern per search thread
 };
@@ -144,6 +149,17 @@ void count_held(PART *part) {
     take_turn(part);
 }
 
+// Hands the turn to `next`, the part after the one written out last (a later part of a
+// file counts on from the parts before it); returns whether it is done already. Called
+// with the lock held.
+bool give_turn(PART *next) {
+    if (next->kind == PART_PIECE && next->index > 0) {
+        next->line_base = pool->line_base_after;
+        next->count_base = pool->count_base_after;
+    }
+    return (next->state.fetch_or(PART_HEAD, std::memory_order_acq_rel) & PART_DONE) != 0;
+}
+
 // Writes out the head part and every done part after it, and hands the turn to the
 // first part that is not done. Called with the lock held by the thread whose turn it is.
 void write_out_done(std::unique_lock<std::mutex> &lock) {
@@ -153,6 +169,8 @@ void write_out_done(std::unique_lock<std::mutex> &lock) {
         record_emit(&front->record, front->line_base, front->count_base);
         lock.lock();
         pool->held -= front->counted;
+        pool->line_base_after = front->line_base + front->tally.pieces;
+        pool->count_base_after = front->count_base + front->tally.count;
         pool->parts.pop_front();
         if (pool->taken > 0) pool->taken--;
         pool->room.notify_one();
@@ -160,14 +178,8 @@ void write_out_done(std::unique_lock<std::mutex> &lock) {
             delete front;
             break;
         }
-        PART *next = pool->parts.front();
-        if (next->kind == PART_PIECE && next->index > 0) {   // front is the part before
-            next->line_base = front->line_base + front->tally.pieces;
-            next->count_base = front->count_base + front->tally.count;
-        }
-        unsigned before = next->state.fetch_or(PART_HEAD, std::memory_order_acq_rel);
         delete front;
-        if ((before & PART_DONE) == 0) break;
+        if (!give_turn(pool->parts.front())) break;
     }
     pool->turn.notify_all();
 }
@@ -182,11 +194,7 @@ void hand_over_batch(void) {
     for (PART *part : pool->batch) pool->parts.push_back(part);
     pool->batch.clear();
     if (pool->idle > 0) pool->work.notify_one();   // which wakes another if more is left
-    if (was_empty) {
-        PART *front = pool->parts.front();
-        unsigned before = front->state.fetch_or(PART_HEAD, std::memory_order_acq_rel);
-        if ((before & PART_DONE) != 0) write_out_done(lock);
-    }
+    if (was_empty && give_turn(pool->parts.front())) write_out_done(lock);
 }
 
 void add_part(PART *part) {
