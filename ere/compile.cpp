@@ -5,12 +5,14 @@
 // Invariants: a failed compile or share leaves nothing allocated and the code set; the
 // handle ere_compile made owns the program (its tree and its epsilon-free automaton,
 // whose string and class edges point into the tree, and the fast engine or, for a
-// pattern with back-references, the relaxed filter's engine), which is read
+// pattern with back-references, the relaxed filter's engine, and the string a pattern
+// that is one string stands for), which is read
 // only from then on; every handle, shared or not, owns its scratch (gates, cache).
 // Tested by ere_compile_test.cpp and ere_alloc_failure_test.cpp.
 #include "ere_internal.h"
 #include "fast.h"
 #include "tokens.h"
+#include "whole_literal.h"
 
 namespace {
 
@@ -125,6 +127,7 @@ ERE *ere_compile(const char *pattern, int flags, int *error) {
         ere->fast = nullptr;
         ere->relaxed = nullptr;
         ere->owns_program = true;
+        whole_literal_find(ere);
         if (build_automaton(ere, error)) {
             // The fast engine (fast.h); null for patterns only the walk can match, which
             // may have the relaxed filter instead.

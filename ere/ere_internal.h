@@ -222,6 +222,9 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos);
 
 // ---- The compiled pattern ------------------------------------------------------------
 
+// The longest string that whole_literal_find (whole_literal.h) takes a pattern for.
+constexpr int ERE_WHOLE_LITERAL_MAX = 255;
+
 struct FAST_ENGINE;   // the linear-time engine's program (fast engine files)
 struct FAST_CACHE;    // its lazy DFA cache and scratch, one per handle
 
@@ -238,6 +241,10 @@ struct ERE {
     // tells where no match can start; null without them, or when it was too complex.
     const FAST_ENGINE *relaxed;
     bool owns_program;   // false for a handle made by ere_share
+    // The pattern is this string alone (whole_literal.h): whole_literal_len bytes, or 0
+    // when it is anything else.
+    int whole_literal_len;
+    unsigned char whole_literal[ERE_WHOLE_LITERAL_MAX];
     // Scratch: written by the match calls on this handle only.
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null

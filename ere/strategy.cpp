@@ -8,12 +8,13 @@
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
 // match. Then the engines, in the order they are asked (each answers or declines,
 // ERE_ENGINE):
+//  0. A pattern that is one string is answered by finding the string (whole_literal.cpp).
 //  1. The prefilter (prefilter.cpp): a text without any required literal where a match
 //     would lie has no match.
 //  2. The lazy DFA (fast.cpp, dfa.cpp): start and length of every operation in time
 //     linear in the text, except the shortest ere_match_bwd, which it declines ...
 //  3. ... for the nearest-end scan (nearest.cpp).
-//  These three, the fast engines, exist only for patterns without back-references (a
+//  These four, the fast engines, exist only for patterns without back-references (a
 //  back-reference is not regular), and a test may switch them off.
 //  4. The aimed walk (aimed_walk.cpp): when a record is wanted, the fast engines' match
 //     is walked again, aimed at its end, for the record the full walk would give. It
@@ -28,8 +29,9 @@
 // Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
 // it), so the order only decides how fast the answer comes.
 // ere_line_matches_all is the successive ere_match_fwd calls it stands for: with the fast
-// engines on (they need no record), the prefilter and then one pass of the lazy DFA
-// (dfa_every_match, fast.cpp) find them all; otherwise each call is answered as above.
+// engines on (they need no record), the string's occurrences for a pattern that is one,
+// else the prefilter and then one pass of the lazy DFA (dfa_every_match, fast.cpp) find
+// them all; otherwise each call is answered as above.
 // Invariants: out-parameters and the record are written only when a match is found;
 // every call sets the handle's match_error: 0, or ERE_ERR_NOMEM when an engine that had
 // to answer could not have the memory it needed (only the full walk's stacks grow on
@@ -42,6 +44,7 @@
 
 #include "ere_block.h"
 #include "fast.h"
+#include "whole_literal.h"
 
 namespace {
 
@@ -58,7 +61,8 @@ bool relaxed_filter_on(const ERE *ere) {
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
-constexpr ERE_ENGINE *fast_engines[] = {prefilter_answer, dfa_answer, nearest_answer};
+constexpr ERE_ENGINE *fast_engines[] = {whole_literal_answer, prefilter_answer, dfa_answer,
+                                        nearest_answer};
 
 ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
     ERE_ANSWER answer{false, 0, 0};
@@ -129,7 +133,10 @@ int ere_line_matches_all(ERE *ere, int flags, const char *text, int length, ERE_
         // The first search's answer "no match" is the answer; the lazy DFA finds all the
         // others in one pass.
         ERE_ANSWER none;
-        if (length < ere->min_len || prefilter_answer(ere, call, &none)) return 0;
+        if (length < ere->min_len) return 0;
+        if (ere->whole_literal_len > 0)
+            return whole_literal_every_match(ere, text, length, spans, max);
+        if (prefilter_answer(ere, call, &none)) return 0;
         return dfa_every_match(ere, flags, text, length, spans, max);
     }
     int n = 0;
@@ -147,6 +154,8 @@ int ere_match_error(const ERE *ere) { return ere->match_error; }
 // A match of the pattern is one of the relaxed pattern too: it holds a literal that the
 // relaxed pattern requires.
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
+    if (fast_engines_on(ere) && ere->whole_literal_len > 0 && !folded)
+        return whole_literal_block_candidate(ere, block, length);
     if (fast_engines_on(ere))
         return prefilter_block_candidate(ere->fast, block, length, folded != 0);
     if (relaxed_filter_on(ere))

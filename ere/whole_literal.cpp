@@ -1,0 +1,149 @@
+// whole_literal.cpp: patterns that are one string: recognising them in the parse tree,
+// and answering their match calls by finding the string itself.
+// Exported to the library: whole_literal_find, whole_literal_answer,
+// whole_literal_every_match (whole_literal.h).
+// Why it is exact: such a pattern has one path through its automaton, which consumes the
+// string's bytes and tests nothing else, so a match starts exactly where the string
+// occurs and spans its length; longest and shortest are the same match, and
+// ERE_STOP_AT_FINISH stops where the path ends anyway.
+// Invariants: a search reads only [from, to); the vector loop loads 16 bytes at p and at
+// p + n - 1 only while p + n - 1 + 16 <= to.
+// Tested by ere_whole_literal_test.cpp and ere_diff_test.cpp.
+#include "whole_literal.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Appends the string that node stands for to ere->whole_literal; false when node stands
+// for anything but a string, or the string grows too long.
+bool append_string(const MATCH *node, ERE *ere) {
+    auto append = [ere](unsigned char c) {
+        if (ere->whole_literal_len == ERE_WHOLE_LITERAL_MAX) return false;
+        ere->whole_literal[ere->whole_literal_len++] = c;
+        return true;
+    };
+    switch (node->kind) {
+    case MATCH_EMPTY: return true;
+    case MATCH_CHARACTER: return append(static_cast<unsigned char>(node->ch));
+    case MATCH_STRING:
+        for (int i = 1; i <= node->str[0]; ++i)
+            if (!append(node->str[i])) return false;
+        return true;
+    case MATCH_CAT: return append_string(node->left, ere) && append_string(node->right, ere);
+    case MATCH_SUB: return append_string(node->child, ere);   // a group marks, consumes nothing
+    default: return false;
+    }
+}
+
+// Whether the string lit[0, n) lies at `at`, given that its first byte does.
+inline bool rest_at(const unsigned char *at, const unsigned char *lit, int n) {
+    return n == 1 || std::memcmp(at + 1, lit + 1, static_cast<size_t>(n - 1)) == 0;
+}
+
+// The first place p in [from, to - n] at which lit[0, n) lies, or null. Sixteen places are
+// tested at once on the string's first and last bytes where the machine has vectors;
+// the rest of the way, and everywhere without them, memchr steps through the first byte.
+const unsigned char *next_occurrence(const unsigned char *lit, int n, const unsigned char *from,
+                                     const unsigned char *to) {
+    const unsigned char *p = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0]));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(lit[n - 1]));
+    for (; to - p >= n - 1 + 16; p += 16) {
+        __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 1));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(at_first, first), _mm_cmpeq_epi8(at_last, last))));
+        for (; mask != 0; mask &= mask - 1) {
+            const unsigned char *q = p + __builtin_ctz(mask);
+            if (rest_at(q, lit, n)) return q;
+        }
+    }
+#endif
+    while (to - p >= n) {
+        const void *hit = std::memchr(p, lit[0], static_cast<size_t>(to - p - n + 1));
+        if (hit == nullptr) return nullptr;
+        const auto *q = static_cast<const unsigned char *>(hit);
+        if (rest_at(q, lit, n)) return q;
+        p = q + 1;
+    }
+    return nullptr;
+}
+
+// The offset in text of the first occurrence of the pattern's string in text[from, to),
+// or -1.
+int first_in(const ERE *ere, const unsigned char *text, int from, int to) {
+    const unsigned char *at =
+        next_occurrence(ere->whole_literal, ere->whole_literal_len, text + from, text + to);
+    return at ? static_cast<int>(at - text) : -1;
+}
+
+}   // namespace
+
+void whole_literal_find(ERE *ere) {
+    ere->whole_literal_len = 0;
+    if (!append_string(ere->tree, ere)) ere->whole_literal_len = 0;
+}
+
+bool whole_literal_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    const int n = ere->whole_literal_len;
+    if (n == 0) return false;
+    const unsigned char *lit = ere->whole_literal;
+    const auto *text = reinterpret_cast<const unsigned char *>(call.text);
+    int at = -1;
+    switch (call.op) {
+    case ERE_OP_AT:
+        if (call.start + n <= call.end && text[call.start] == lit[0] &&
+            rest_at(text + call.start, lit, n))
+            at = call.start;
+        break;
+    case ERE_OP_ANY:
+        // Where the block search saw the string start is taken when it is one; any other
+        // hint is passed over and the line searched.
+        if (call.literal >= call.start && call.literal + n <= call.end &&
+            text[call.literal] == lit[0] && rest_at(text + call.literal, lit, n)) {
+            at = call.literal;
+            break;
+        }
+        at = first_in(ere, text, call.start, call.end);
+        break;
+    case ERE_OP_FIRST: at = first_in(ere, text, call.start, call.end); break;
+    case ERE_OP_LAST:   // the last occurrence: every match has the same length
+        for (int p = first_in(ere, text, call.start, call.end); p >= 0;
+             p = first_in(ere, text, p + 1, call.end))
+            at = p;
+        break;
+    }
+    answer->found = at >= 0;
+    if (answer->found) {
+        answer->start = at;
+        answer->length = n;
+    }
+    return true;
+}
+
+int whole_literal_every_match(const ERE *ere, const char *text, int length, ERE_SPAN *spans,
+                              int max) {
+    const int n = ere->whole_literal_len;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    int count = 0;
+    for (int from = 0; count < max;) {
+        int at = first_in(ere, bytes, from, length);
+        if (at < 0) break;
+        spans[count++] = ERE_SPAN{at, at + n};
+        from = at + n;
+    }
+    return count;
+}
+
+const char *whole_literal_block_candidate(const ERE *ere, const char *block, size_t length) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(block);
+    const unsigned char *at =
+        next_occurrence(ere->whole_literal, ere->whole_literal_len, bytes, bytes + length);
+    return reinterpret_cast<const char *>(at);
+}

@@ -1,0 +1,172 @@
+// ere_whole_literal_test.cpp: patterns that are one string (whole_literal.h): which
+// patterns are taken for one, and that their calls, answered by finding the string, give
+// the walk's answers: every operation at every offset, the successive matches of a line,
+// and the line test with right and wrong hints of where the string starts; on texts that
+// put occurrences on both sides of every 16-byte step of the vector loop, overlapping
+// ones, and ones cut by the end of the text or by the length of ere_match_bwd.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ere_internal.h"
+#include "ere_operations.h"
+
+namespace {
+
+struct RECOGNITION_CASE {
+    const char *pattern;
+    int flags;
+    const char *string;   // what the pattern is taken for; "" when for no string
+};
+
+const RECOGNITION_CASE recognition_cases[] = {
+    {"const", 0, "const"},
+    {"c", 0, "c"},
+    {"(co)nst", 0, "const"},   // groups consume nothing
+    {"a()b", 0, "ab"},
+    {"a\\.b", 0, "a.b"},
+    {"\\x41B", 0, "AB"},
+    {"Qx7Mid", ERE_NOCASE, "qx7mid"},   // folded at compile
+    {"", 0, ""},
+    {"ab|cd", 0, ""},
+    {"^ab", 0, ""},
+    {"ab$", 0, ""},
+    {"\\<ab", 0, ""},
+    {"ab*", 0, ""},
+    {"a{2}", 0, ""},
+    {"[a]", 0, ""},
+    {"a.", 0, ""},
+    {"~a", 0, ""},
+    {"(a)\\1", 0, ""},
+};
+
+TEST(EreWholeLiteral, PatternsTakenForOneString) {
+    for (const RECOGNITION_CASE &row : recognition_cases) {
+        SCOPED_TRACE(std::string("'") + row.pattern + "' flags " + std::to_string(row.flags));
+        ERE_PTR ere = compile_pattern(row.pattern, row.flags);
+        ASSERT_NE(ere, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(ere->whole_literal),
+                              size_t(ere->whole_literal_len)),
+                  row.string);
+    }
+}
+
+TEST(EreWholeLiteral, LongestStringTaken) {
+    std::string longest(ERE_WHOLE_LITERAL_MAX, 'k');
+    EXPECT_EQ(compile_pattern(longest.c_str())->whole_literal_len, ERE_WHOLE_LITERAL_MAX);
+    EXPECT_EQ(compile_pattern((longest + "k").c_str())->whole_literal_len, 0);
+}
+
+// Texts of lengths around one and two vector steps (16 places) that hold, at every place
+// it fits, the string, or the string with its first or its last byte wrong; then texts
+// with overlapping and nearly-matching occurrences.
+std::vector<std::string> texts_for(const std::string &string) {
+    std::vector<std::string> texts;
+    std::string wrong_first = "#" + string.substr(1);
+    std::string wrong_last = string.substr(0, string.size() - 1) + "#";
+    for (size_t length : {0, 1, 2, 3, 15, 16, 17, 18, 31, 32, 33}) {
+        texts.push_back(std::string(length, '.'));
+        for (size_t at = 0; at + string.size() <= length; ++at)
+            for (const std::string &piece : {string, wrong_first, wrong_last}) {
+                std::string text(length, '.');
+                text.replace(at, piece.size(), piece);
+                texts.push_back(text);
+            }
+    }
+    std::string twice = string + string;
+    texts.push_back(twice + string.substr(0, string.size() - 1));
+    texts.push_back(std::string(33, '.') + twice + "." + string);
+    // The first and last bytes of the string in place, a middle one not.
+    if (string.size() >= 3) {
+        std::string near = string;
+        near[1] = '#';
+        texts.push_back(std::string(17, '.') + near + "." + near + string);
+    }
+    return texts;
+}
+
+struct STRING_CASE {
+    const char *pattern;
+    int flags;
+};
+
+// One byte, two, a run that overlaps itself, one longer than a vector step, groups, and
+// a folded one (the caller passes folded text).
+const STRING_CASE string_cases[] = {
+    {"e", 0},
+    {"ab", 0},
+    {"aa", 0},
+    {"aba", 0},
+    {"const", 0},
+    {"(ab)(c)", 0},
+    {"abcdefghijklmnopqrs", 0},
+    {"Ab", ERE_NOCASE},
+};
+
+// What the same call gives with the fast engines off: the walk's answer.
+template <class CALL>
+auto walk_gives(CALL call) {
+    ENGINE_SWITCH walk(ERE_TESTING_ENGINE_WALK);
+    return call();
+}
+
+// The pattern's string, after checking that it has one.
+std::string string_of(const ERE *ere) {
+    EXPECT_GT(ere->whole_literal_len, 0);
+    return std::string(reinterpret_cast<const char *>(ere->whole_literal),
+                       size_t(ere->whole_literal_len));
+}
+
+TEST(EreWholeLiteral, AnswersAreTheWalks) {
+    for (const STRING_CASE &row : string_cases) {
+        ERE_PTR ere = compile_pattern(row.pattern, row.flags);
+        ASSERT_NE(ere, nullptr);
+        for (const std::string &text : texts_for(string_of(ere.get())))
+            for (int flags : {0, ERE_SHORTEST, ERE_STOP_AT_FINISH})
+                for (int arg = 0; arg <= (flags == 0 ? int(text.size()) : 0); ++arg)
+                    for (ERE_OPERATION_NAME op : all_operations)
+                        for (bool with_record : {false, flags == 0}) {
+                            SCOPED_TRACE(std::string(operation_name(op)) + " '" + row.pattern +
+                                         "' text '" + text + "' flags " + std::to_string(flags) +
+                                         " arg " + std::to_string(arg));
+                            auto call = [&] {
+                                return run_operation(ere.get(), op, flags, text.c_str(), arg,
+                                                     with_record);
+                            };
+                            ASSERT_EQ(shown(call()), shown(walk_gives(call)));
+                        }
+    }
+}
+
+TEST(EreWholeLiteral, EveryMatchAndLineTestAreTheWalks) {
+    for (const STRING_CASE &row : string_cases) {
+        ERE_PTR compiled = compile_pattern(row.pattern, row.flags);
+        ASSERT_NE(compiled, nullptr);
+        ERE *ere = compiled.get();
+        std::string string = string_of(ere);
+        for (const std::string &text : texts_for(string)) {
+            SCOPED_TRACE(std::string("'") + row.pattern + "' text '" + text + "'");
+            int length = int(text.size());
+            for (int max : {1, 2, length + 1})
+                ASSERT_EQ(shown(line_matches_all(ere, 0, text, max)),
+                          shown(walk_gives([&] { return successive_matches(ere, 0, text, max); })));
+            for (int start = 0; start <= length; ++start) {
+                auto call = [&] { return ere_line_matches(ere, 0, text.c_str(), start, length); };
+                ASSERT_EQ(call(), walk_gives(call));
+            }
+            // A hint is taken only where the string starts; any other is passed over.
+            int found =
+                walk_gives([&] { return ere_line_matches(ere, 0, text.c_str(), 0, length); });
+            size_t first = text.find(string);
+            std::vector<int> hints = {-1, 0, 1, length, length + 3};
+            if (first != std::string::npos) hints.push_back(int(first));
+            for (int hint : hints) {
+                SCOPED_TRACE("hint " + std::to_string(hint));
+                ASSERT_EQ(ere_line_matches_at_literal(ere, 0, text.c_str(), length, hint), found);
+            }
+        }
+    }
+}
+
+}   // namespace
