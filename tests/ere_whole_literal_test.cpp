@@ -1,9 +1,10 @@
 // ere_whole_literal_test.cpp: patterns that are one string (whole_literal.h): which
 // patterns are taken for one, and that their calls, answered by finding the string, give
 // the walk's answers: every operation at every offset, the successive matches of a line,
-// and the line test with right and wrong hints of where the string starts; on texts that
-// put occurrences on both sides of every 16-byte step of the vector loop, overlapping
-// ones, and ones cut by the end of the text or by the length of ere_match_bwd.
+// the block search, and the line test with right and wrong hints of where the string
+// starts; on texts that put occurrences on both sides of every 16-byte step of the vector
+// loop, overlapping ones, and ones cut by the end of the text or by the length of
+// ere_match_bwd.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,10 +156,13 @@ TEST(EreWholeLiteral, EveryMatchAndLineTestAreTheWalks) {
                 auto call = [&] { return ere_line_matches(ere, 0, text.c_str(), start, length); };
                 ASSERT_EQ(call(), walk_gives(call));
             }
+            // The block search names where the string first occurs.
+            size_t first = text.find(string);
+            const char *candidate = ere_block_candidate(ere, text.c_str(), text.size(), 0);
+            ASSERT_EQ(candidate, first == std::string::npos ? nullptr : text.c_str() + first);
             // A hint is taken only where the string starts; any other is passed over.
             int found =
                 walk_gives([&] { return ere_line_matches(ere, 0, text.c_str(), 0, length); });
-            size_t first = text.find(string);
             std::vector<int> hints = {-1, 0, 1, length, length + 3};
             if (first != std::string::npos) hints.push_back(int(first));
             for (int hint : hints) {
