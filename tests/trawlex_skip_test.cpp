@@ -69,7 +69,8 @@ PIECES pieces_with_skips(const std::string &data, std::mt19937 &rng) {
 }
 
 std::string random_data(std::mt19937 &rng) {
-    static const int line_lengths[] = {0, 1, 40, 247, 248, 249, 498, 499, 500, 501, 1200, 5000};
+    static const int line_lengths[] = {0,   1,   40,  247,  248,  249,  498, 499,
+                                       500, 501, 999, 1000, 1001, 1200, 5000};
     std::string data;
     int lines = 1 + static_cast<int>(rng() % 400);
     for (int i = 0; i < lines; ++i) {

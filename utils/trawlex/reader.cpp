@@ -178,13 +178,36 @@ const char *last_newline(const char *first, const char *limit) {
         if (*--p == '\n') return p;
     return nullptr;
 }
+
+// The complete pieces before limit, line by line: the bytes up to a newline (or up to
+// limit, when none comes before it) are ceil(size / PLATFORM_PIECE_SIZE) pieces, all but
+// the last of PLATFORM_PIECE_SIZE bytes, and the last ends at the newline; without one,
+// only the whole pieces count. So a long line costs one search for its newline, not one
+// per piece. Returns how many it skipped.
+unsigned long skip_lines_before(LINE_READER *reader, const char *limit) {
+    unsigned long skipped = 0;
+    for (;;) {
+        const char *from = reader->block + reader->start;
+        if (from >= limit) return skipped;
+        size_t stretch = static_cast<size_t>(limit - from);
+        const void *newline = memchr(from, '\n', stretch);
+        size_t pieces = stretch / PLATFORM_PIECE_SIZE;
+        if (newline != nullptr) {
+            stretch = static_cast<size_t>(static_cast<const char *>(newline) - from) + 1;
+            pieces = (stretch + PLATFORM_PIECE_SIZE - 1) / PLATFORM_PIECE_SIZE;
+        }
+        reader->start += newline != nullptr ? stretch : pieces * PLATFORM_PIECE_SIZE;
+        skipped += pieces;
+        if (newline == nullptr) return skipped;
+    }
+}
 }   // namespace
 
 // Whole lines in front of limit are skipped at once, window by window, as long as every
 // window holds a newline: windows of 248 bytes keep every line shorter than a piece
 // (two windows, 496 bytes), so each newline ends exactly one piece. Where a window holds
 // none, the count stops after the last newline of the window before it; the bytes after
-// the last whole window are counted one by one. Either way the search back for the last
+// the last whole window are counted line by line. Either way the search back for the last
 // newline never goes beyond one window.
 unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
     constexpr size_t WINDOW_WORDS = 31;
@@ -213,12 +236,7 @@ unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
     }
     if (stop == nullptr && window > first) stop = last_newline(window - WINDOW, window) + 1;
     if (stop != nullptr) reader->start = static_cast<size_t>(stop - reader->block);
-    for (;;) {
-        size = complete_piece(reader);
-        if (size == 0 || reader->block + reader->start + size > limit) return skipped;
-        reader->start += size;
-        skipped++;
-    }
+    return skipped + skip_lines_before(reader, limit);
 }
 
 int reader_next_line(LINE_READER *reader, char **line, int *length) {
