@@ -154,8 +154,14 @@ int ere_match_error(const ERE *ere) { return ere->match_error; }
 // A match of the pattern is one of the relaxed pattern too: it holds a literal that the
 // relaxed pattern requires.
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
-    if (fast_engines_on(ere) && ere->whole_literal_len > 0 && !folded)
-        return whole_literal_block_candidate(ere, block, length);
+    // One required literal in text that is not folded: the string search, which tests
+    // sixteen places at once (whole_literal.cpp).
+    if (fast_engines_on(ere) && !folded && ere->fast->n_literals == 1) {
+        const FAST_LITERAL &literal = ere->fast->literals[0];
+        const auto *bytes = reinterpret_cast<const unsigned char *>(block);
+        return reinterpret_cast<const char *>(
+            find_string(literal.bytes, literal.len, bytes, bytes + length));
+    }
     if (fast_engines_on(ere))
         return prefilter_block_candidate(ere->fast, block, length, folded != 0);
     if (relaxed_filter_on(ere))

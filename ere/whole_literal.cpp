@@ -1,7 +1,7 @@
 // whole_literal.cpp: patterns that are one string: recognising them in the parse tree,
 // and answering their match calls by finding the string itself.
 // Exported to the library: whole_literal_find, whole_literal_answer,
-// whole_literal_every_match (whole_literal.h).
+// whole_literal_every_match, find_string (whole_literal.h).
 // Why it is exact: such a pattern has one path through its automaton, which consumes the
 // string's bytes and tests nothing else, so a match starts exactly where the string
 // occurs and spans its length; longest and shortest are the same match, and
@@ -11,6 +11,7 @@
 // Tested by ere_whole_literal_test.cpp and ere_diff_test.cpp.
 #include "whole_literal.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -45,21 +46,43 @@ inline bool rest_at(const unsigned char *at, const unsigned char *lit, int n) {
     return n == 1 || std::memcmp(at + 1, lit + 1, static_cast<size_t>(n - 1)) == 0;
 }
 
-// The first place p in [from, to - n] at which lit[0, n) lies, or null. Sixteen places are
-// tested at once on the string's first and last bytes where the machine has vectors;
-// the rest of the way, and everywhere without them, memchr steps through the first byte.
-const unsigned char *next_occurrence(const unsigned char *lit, int n, const unsigned char *from,
-                                     const unsigned char *to) {
+}   // namespace
+
+#if defined(__SSE2__)
+namespace {
+// Bit k set where the 16 places from p may start the string: its first byte at p + k and
+// its last byte at p + k + n - 1.
+inline unsigned places_16(const unsigned char *p, int n, __m128i first, __m128i last) {
+    __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 1));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(at_first, first), _mm_cmpeq_epi8(at_last, last))));
+}
+}   // namespace
+#endif
+
+// Where the machine has vectors, places are tested sixteen at once on the string's first
+// and last bytes, and 64 at once are passed over when none of them may start it; the
+// rest of the way, and everywhere without vectors, memchr steps through the first byte.
+const unsigned char *find_string(const unsigned char *lit, int n, const unsigned char *from,
+                                 const unsigned char *to) {
     const unsigned char *p = from;
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0]));
     const __m128i last = _mm_set1_epi8(static_cast<char>(lit[n - 1]));
     for (; to - p >= n - 1 + 16; p += 16) {
-        __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 1));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(at_first, first), _mm_cmpeq_epi8(at_last, last))));
-        for (; mask != 0; mask &= mask - 1) {
+        if (to - p >= n - 1 + 64) {
+            uint64_t mask = places_16(p, n, first, last) | places_16(p + 16, n, first, last) << 16 |
+                            uint64_t{places_16(p + 32, n, first, last)} << 32 |
+                            uint64_t{places_16(p + 48, n, first, last)} << 48;
+            for (; mask != 0; mask &= mask - 1) {
+                const unsigned char *q = p + __builtin_ctzll(mask);
+                if (rest_at(q, lit, n)) return q;
+            }
+            p += 48;
+            continue;
+        }
+        for (unsigned mask = places_16(p, n, first, last); mask != 0; mask &= mask - 1) {
             const unsigned char *q = p + __builtin_ctz(mask);
             if (rest_at(q, lit, n)) return q;
         }
@@ -75,11 +98,12 @@ const unsigned char *next_occurrence(const unsigned char *lit, int n, const unsi
     return nullptr;
 }
 
+namespace {
 // The offset in text of the first occurrence of the pattern's string in text[from, to),
 // or -1.
 int first_in(const ERE *ere, const unsigned char *text, int from, int to) {
     const unsigned char *at =
-        next_occurrence(ere->whole_literal, ere->whole_literal_len, text + from, text + to);
+        find_string(ere->whole_literal, ere->whole_literal_len, text + from, text + to);
     return at ? static_cast<int>(at - text) : -1;
 }
 
@@ -139,11 +163,4 @@ int whole_literal_every_match(const ERE *ere, const char *text, int length, ERE_
         from = at + n;
     }
     return count;
-}
-
-const char *whole_literal_block_candidate(const ERE *ere, const char *block, size_t length) {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(block);
-    const unsigned char *at =
-        next_occurrence(ere->whole_literal, ere->whole_literal_len, bytes, bytes + length);
-    return reinterpret_cast<const char *>(at);
 }

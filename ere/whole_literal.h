@@ -4,7 +4,7 @@
 // the string, whatever the flags, so the engine finds the occurrences themselves, many
 // places at once, instead of running an automaton over the text.
 // Exported to the library: whole_literal_find (compile.cpp), whole_literal_answer,
-// whole_literal_every_match and whole_literal_block_candidate (strategy.cpp).
+// whole_literal_every_match and find_string (strategy.cpp).
 // Invariants: ERE::whole_literal holds 1 to ERE_WHOLE_LITERAL_MAX bytes, or
 // whole_literal_len is 0 and the engine declines every call; nothing is read outside
 // [call.start, call.end), which holds no NUL, so a string is never found across the end
@@ -32,8 +32,9 @@ bool whole_literal_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 int whole_literal_every_match(const ERE *ere, const char *text, int length, ERE_SPAN *spans,
                               int max);
 
-// ere_block_candidate (ere_block.h) for a pattern that is one string, in text that is not
-// folded: where the string first occurs in block[0, length), null when nowhere.
-const char *whole_literal_block_candidate(const ERE *ere, const char *block, size_t length);
+// Where the string lit[0, n) (n >= 1) first lies in [from, to), null when nowhere; for
+// the block search of any pattern with one required literal too (strategy.cpp).
+const unsigned char *find_string(const unsigned char *lit, int n, const unsigned char *from,
+                                 const unsigned char *to);
 
 #endif   // ERE_WHOLE_LITERAL_H

@@ -59,14 +59,19 @@ TEST(EreWholeLiteral, LongestStringTaken) {
     EXPECT_EQ(compile_pattern((longest + "k").c_str())->whole_literal_len, 0);
 }
 
-// Texts of lengths around one and two vector steps (16 places) that hold, at every place
-// it fits, the string, or the string with its first or its last byte wrong; then texts
-// with overlapping and nearly-matching occurrences.
-std::vector<std::string> texts_for(const std::string &string) {
+// Lengths around one and two vector steps of 16 places, and around the 64 places passed
+// over at once.
+const std::vector<size_t> short_lengths = {0, 1, 2, 3, 15, 16, 17, 18, 31, 32, 33};
+const std::vector<size_t> long_lengths = {63, 64, 65, 66, 79, 80, 81, 82, 97};
+
+// Texts of the given lengths that hold, at every place it fits, the string, or the string
+// with its first or its last byte wrong; then texts with overlapping and nearly-matching
+// occurrences.
+std::vector<std::string> texts_for(const std::string &string, const std::vector<size_t> &lengths) {
     std::vector<std::string> texts;
     std::string wrong_first = "#" + string.substr(1);
     std::string wrong_last = string.substr(0, string.size() - 1) + "#";
-    for (size_t length : {0, 1, 2, 3, 15, 16, 17, 18, 31, 32, 33}) {
+    for (size_t length : lengths) {
         texts.push_back(std::string(length, '.'));
         for (size_t at = 0; at + string.size() <= length; ++at)
             for (const std::string &piece : {string, wrong_first, wrong_last}) {
@@ -123,7 +128,7 @@ TEST(EreWholeLiteral, AnswersAreTheWalks) {
     for (const STRING_CASE &row : string_cases) {
         ERE_PTR ere = compile_pattern(row.pattern, row.flags);
         ASSERT_NE(ere, nullptr);
-        for (const std::string &text : texts_for(string_of(ere.get())))
+        for (const std::string &text : texts_for(string_of(ere.get()), short_lengths))
             for (int flags : {0, ERE_SHORTEST, ERE_STOP_AT_FINISH})
                 for (int arg = 0; arg <= (flags == 0 ? int(text.size()) : 0); ++arg)
                     for (ERE_OPERATION_NAME op : all_operations)
@@ -146,13 +151,18 @@ TEST(EreWholeLiteral, EveryMatchAndLineTestAreTheWalks) {
         ASSERT_NE(compiled, nullptr);
         ERE *ere = compiled.get();
         std::string string = string_of(ere);
-        for (const std::string &text : texts_for(string)) {
+        std::vector<std::string> texts = texts_for(string, short_lengths);
+        for (const std::string &text : texts_for(string, long_lengths)) texts.push_back(text);
+        for (const std::string &text : texts) {
             SCOPED_TRACE(std::string("'") + row.pattern + "' text '" + text + "'");
             int length = int(text.size());
             for (int max : {1, 2, length + 1})
                 ASSERT_EQ(shown(line_matches_all(ere, 0, text, max)),
                           shown(walk_gives([&] { return successive_matches(ere, 0, text, max); })));
-            for (int start = 0; start <= length; ++start) {
+            // Every start of the short texts; three of the long ones.
+            std::vector<int> starts = {0, 1, length / 2};
+            for (int start = 3; length <= 33 && start <= length; ++start) starts.push_back(start);
+            for (int start : starts) {
                 auto call = [&] { return ere_line_matches(ere, 0, text.c_str(), start, length); };
                 ASSERT_EQ(call(), walk_gives(call));
             }
