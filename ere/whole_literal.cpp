@@ -41,9 +41,13 @@ bool append_string(const MATCH *node, ERE *ere) {
     }
 }
 
-// Whether the string lit[0, n) lies at `at`, given that its first byte does.
+// Whether the string lit[0, n) lies at `at`, given that its first byte does. (Most
+// strings are short, and most places that fail, fail at once: a loop is faster here than
+// a call of memcmp.)
 inline bool rest_at(const unsigned char *at, const unsigned char *lit, int n) {
-    return n == 1 || std::memcmp(at + 1, lit + 1, static_cast<size_t>(n - 1)) == 0;
+    for (int k = 1; k < n; ++k)
+        if (at[k] != lit[k]) return false;
+    return true;
 }
 
 }   // namespace

@@ -20,6 +20,9 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include "io_wait.h"
@@ -163,11 +166,20 @@ unsigned long newlines_in_words(const char *p, size_t n_words) {
     return count;
 }
 
-// The last newline in [first, limit), or null; a word at a time from the back until a
-// word holds one (a zero byte of x sets its top bit in the test, and only a zero byte
-// can be the first to), then byte by byte.
+// The last newline in [first, limit), or null; from the back sixteen bytes at a time
+// where the machine has vectors, then a word at a time until a word holds one (a zero
+// byte of x sets its top bit in the test, and only a zero byte can be the first to),
+// then byte by byte.
 const char *last_newline(const char *first, const char *limit) {
     const char *p = limit;
+#if defined(__SSE2__)
+    const __m128i newlines = _mm_set1_epi8('\n');
+    for (; p - first >= 16; p -= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 16));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newlines)));
+        if (mask != 0) return p - 16 + (31 - __builtin_clz(mask));
+    }
+#endif
     for (; p - first >= 8; p -= 8) {
         uint64_t word;
         memcpy(&word, p - 8, 8);
