@@ -2,8 +2,8 @@
 // construction automaton, keeping state numbers.
 // Exported to the library: remove_epsilons (ere_internal.h); its steps are local.
 // Invariants:
-//  - STATE_ON_PATH marks states of nfa during a search (the cycle guard); it is clear
-//    everywhere before and after each search.
+//  - STATE_ON_PATH marks states of nfa during an edge search (the cycle guard); it is
+//    clear everywhere before and after each search.
 //  - Only states marked STATE_REACHABLE in out receive edges.
 //  - A reachable state's list in out holds first the edges found through epsilon
 //    paths (the last stored foremost), then the state's own edges, oldest first.
@@ -21,24 +21,6 @@ namespace {
 // need a few thousand; 21 empty alternatives in a row fit, 22 do not, and reaching
 // the limit takes about a tenth of a second.
 constexpr long EPSILON_MAX_VISITS = 1L << 24;
-
-void clear_on_path(FSM *nfa) {
-    for (STATE i = 0; i < nfa->n_states; i++)
-        nfa->state_flags[i] &= static_cast<unsigned char>(~STATE_ON_PATH);
-}
-
-// 1 when epsilon steps from s reach a state marked STATE_FINISH. Whether they do
-// does not depend on the path that led to s, so every visited state stays marked and
-// is searched once; the caller clears the marks.
-int is_finish_reachable(FSM *nfa, STATE s) {
-    if (nfa->state_flags[s] & STATE_ON_PATH) return 0;
-    if (nfa->state_flags[s] & STATE_FINISH) return 1;
-    nfa->state_flags[s] |= STATE_ON_PATH;
-    for (int e = nfa->first_edge[s]; e >= 0; e = nfa->edges[e].next)
-        if (nfa->edges[e].kind == EDGE_EPSILON && is_finish_reachable(nfa, nfa->edges[e].to))
-            return 1;
-    return 0;
-}
 
 // Requests for state `index` of out every non-epsilon edge of the states that epsilon
 // paths from pos reach, once per path (only the current path is marked); 0 when out
@@ -60,13 +42,34 @@ int copy_edges_reachable(FSM *nfa, FSM *out, STATE index, STATE pos, long *visit
     return 1;
 }
 
+// Marks in out every state from which epsilon steps reach finish (finish included).
+// Whether they do does not depend on the path taken, so one search back from finish
+// along the epsilon edges, reversed, visits each state once: a search forward from every
+// state cost the square of the states (a fifth of a large pattern's compile).
 void finish_states(STATE finish, FSM *nfa, FSM *out) {
     nfa->state_flags[finish] = STATE_FINISH;
+    int into_first[FSM_MAX_STATES];   // epsilon slots by the state they lead to
+    int into_next[FSM_MAX_EDGES];
+    STATE edge_from[FSM_MAX_EDGES];   // the source of each epsilon slot
+    for (STATE i = 0; i < nfa->n_states; i++) into_first[i] = -1;
+    for (STATE i = 0; i < nfa->n_states; i++)
+        for (int e = nfa->first_edge[i]; e >= 0; e = nfa->edges[e].next) {
+            if (nfa->edges[e].kind != EDGE_EPSILON) continue;
+            edge_from[e] = i;
+            into_next[e] = into_first[nfa->edges[e].to];
+            into_first[nfa->edges[e].to] = e;
+        }
+    STATE stack[FSM_MAX_STATES];
+    int depth = 0;
     out->state_flags[finish] = STATE_FINISH;
-    for (STATE i = 0; i < nfa->n_states; i++) {
-        if (is_finish_reachable(nfa, i)) out->state_flags[i] = STATE_FINISH;
-        clear_on_path(nfa);
-    }
+    stack[depth++] = finish;
+    while (depth > 0)
+        for (int e = into_first[stack[--depth]]; e >= 0; e = into_next[e]) {
+            STATE from = edge_from[e];
+            if (out->state_flags[from] & STATE_FINISH) continue;
+            out->state_flags[from] = STATE_FINISH;   // marked before it is pushed: once each
+            stack[depth++] = from;
+        }
 }
 
 // Refused requests left empty slots in nfa; only the lists are read.
