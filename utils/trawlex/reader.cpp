@@ -191,64 +191,92 @@ const char *last_newline(const char *first, const char *limit) {
     return nullptr;
 }
 
-// The complete pieces before limit, line by line: the bytes up to a newline (or up to
-// limit, when none comes before it) are ceil(size / PLATFORM_PIECE_SIZE) pieces, all but
-// the last of PLATFORM_PIECE_SIZE bytes, and the last ends at the newline; without one,
-// only the whole pieces count. So a long line costs one search for its newline, not one
-// per piece. Returns how many it skipped.
-unsigned long skip_lines_before(LINE_READER *reader, const char *limit) {
-    unsigned long skipped = 0;
-    for (;;) {
-        const char *from = reader->block + reader->start;
-        if (from >= limit) return skipped;
-        size_t stretch = static_cast<size_t>(limit - from);
-        const void *newline = memchr(from, '\n', stretch);
-        size_t pieces = stretch / PLATFORM_PIECE_SIZE;
-        if (newline != nullptr) {
-            stretch = static_cast<size_t>(static_cast<const char *>(newline) - from) + 1;
-            pieces = (stretch + PLATFORM_PIECE_SIZE - 1) / PLATFORM_PIECE_SIZE;
+// Newlines in [p, p + n): sixteen bytes at a time where the machine has vectors (each
+// byte of sums counts the newlines of its lane, at most 255 chunks before they are
+// added up), then a word at a time, then byte by byte.
+unsigned long newlines_in(const char *p, size_t n) {
+    unsigned long count = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i newlines = _mm_set1_epi8('\n');
+    while (n - i >= 16) {
+        size_t chunks = std::min<size_t>((n - i) / 16, 255);
+        __m128i sums = _mm_setzero_si128();
+        for (size_t k = 0; k < chunks; ++k, i += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, newlines));
         }
-        reader->start += newline != nullptr ? stretch : pieces * PLATFORM_PIECE_SIZE;
-        skipped += pieces;
-        if (newline == nullptr) return skipped;
+        __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count += static_cast<unsigned long>(_mm_cvtsi128_si32(halves)) +
+                 static_cast<unsigned long>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
     }
+#endif
+    size_t words = (n - i) / 8;
+    count += newlines_in_words(p + i, words);
+    for (i += 8 * words; i < n; ++i) count += p[i] == '\n';
+    return count;
+}
+
+// Skips the complete pieces of the line at the reader's start that end at or before
+// limit: the bytes up to its newline are ceil(size / PLATFORM_PIECE_SIZE) pieces, all but
+// the last of PLATFORM_PIECE_SIZE bytes; without a newline before limit only its whole
+// pieces are complete. So a long line costs one search for its newline, not one per
+// piece. Adds the pieces to *skipped; returns whether the line ended before limit.
+bool skip_line_before(LINE_READER *reader, const char *limit, unsigned long *skipped) {
+    const char *from = reader->block + reader->start;
+    if (from >= limit) return false;
+    size_t stretch = static_cast<size_t>(limit - from);
+    const void *newline = memchr(from, '\n', stretch);
+    if (newline == nullptr) {
+        size_t pieces = stretch / PLATFORM_PIECE_SIZE;
+        reader->start += pieces * PLATFORM_PIECE_SIZE;
+        *skipped += pieces;
+        return false;
+    }
+    stretch = static_cast<size_t>(static_cast<const char *>(newline) - from) + 1;
+    reader->start += stretch;
+    *skipped += (stretch + PLATFORM_PIECE_SIZE - 1) / PLATFORM_PIECE_SIZE;
+    return true;
 }
 }   // namespace
 
-// Whole lines in front of limit are skipped at once, window by window, as long as every
-// window holds a newline: windows of 248 bytes keep every line shorter than a piece
-// (two windows, 496 bytes), so each newline ends exactly one piece. Where a window holds
-// none, the count stops after the last newline of the window before it; the bytes after
-// the last whole window are counted line by line. Either way the search back for the last
-// newline never goes beyond one window.
+// Whole lines in front of limit are counted window by window, as long as every window
+// holds a newline: windows of 240 bytes keep every line shorter than a piece (two
+// windows, 480 bytes), so each newline ends exactly one piece. Where a window holds
+// none, the count stops after the last newline of the window before it, the long line
+// there is skipped by itself, and the windows go on after it. The bytes after the last
+// whole window are counted to their last newline. The search back for the last newline
+// never goes beyond one window.
 unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
-    constexpr size_t WINDOW_WORDS = 31;
-    constexpr size_t WINDOW = 8 * WINDOW_WORDS;
-    static_assert(2 * WINDOW <= PLATFORM_PIECE_SIZE);
-    const char *first = reader->block + reader->start;
+    constexpr size_t WINDOW = 240;
+    static_assert(2 * WINDOW < PLATFORM_PIECE_SIZE);
     // Most often the limit lies in the first piece, and there is nothing to skip.
     size_t size = complete_piece(reader);
-    if (size == 0 || first + size > limit) return 0;
+    if (size == 0 || reader->block + reader->start + size > limit) return 0;
     unsigned long skipped = 0;
-    const char *window = first;
-    const char *stop = nullptr;   // just after the last newline counted
-    for (; limit - window >= static_cast<ptrdiff_t>(WINDOW); window += WINDOW) {
-        unsigned long in_window = newlines_in_words(window, WINDOW_WORDS);
-        if (in_window == 0) break;
-        skipped += in_window;
-    }
-    if (limit - window < static_cast<ptrdiff_t>(WINDOW)) {
-        const char *last = last_newline(window, limit);
-        if (last != nullptr) {
-            stop = last + 1;
-            size_t words = static_cast<size_t>(stop - window) / 8;
-            skipped += newlines_in_words(window, words);
-            for (const char *p = window + 8 * words; p < stop; p++) skipped += *p == '\n';
+    for (;;) {
+        const char *first = reader->block + reader->start;   // a piece and line start
+        const char *window = first;
+        for (; limit - window >= static_cast<ptrdiff_t>(WINDOW); window += WINDOW) {
+            unsigned long in_window = newlines_in(window, WINDOW);
+            if (in_window == 0) break;
+            skipped += in_window;
         }
+        const char *stop = nullptr;   // just after the last newline counted
+        bool rest = limit - window < static_cast<ptrdiff_t>(WINDOW);
+        if (rest) {
+            const char *last = last_newline(window, limit);
+            if (last != nullptr) {
+                stop = last + 1;
+                skipped += newlines_in(window, static_cast<size_t>(stop - window));
+            }
+        }
+        if (stop == nullptr && window > first) stop = last_newline(window - WINDOW, window) + 1;
+        if (stop != nullptr) reader->start = static_cast<size_t>(stop - reader->block);
+        // Short of a window from limit, no newline follows stop: what is left is less than
+        // a piece.
+        if (rest || !skip_line_before(reader, limit, &skipped)) return skipped;
     }
-    if (stop == nullptr && window > first) stop = last_newline(window - WINDOW, window) + 1;
-    if (stop != nullptr) reader->start = static_cast<size_t>(stop - reader->block);
-    return skipped + skip_lines_before(reader, limit);
 }
 
 int reader_next_line(LINE_READER *reader, char **line, int *length) {
