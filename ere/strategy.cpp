@@ -154,13 +154,16 @@ int ere_match_error(const ERE *ere) { return ere->match_error; }
 // A match of the pattern is one of the relaxed pattern too: it holds a literal that the
 // relaxed pattern requires.
 const char *ere_block_candidate(const ERE *ere, const char *block, size_t length, int folded) {
-    // One required literal in text that is not folded: the string search, which tests
-    // sixteen places at once (whole_literal.cpp).
-    if (fast_engines_on(ere) && !folded && ere->fast->n_literals == 1) {
+    // One required literal: the string search, which tests sixteen places at once
+    // (whole_literal.cpp). (A literal with an upper case letter is never found in folded
+    // text, and the prefilter rules nothing out then.)
+    if (fast_engines_on(ere) && ere->fast->n_literals == 1 &&
+        !(folded && ere->fast->literal_upper)) {
         const FAST_LITERAL &literal = ere->fast->literals[0];
         const auto *bytes = reinterpret_cast<const unsigned char *>(block);
         return reinterpret_cast<const char *>(
-            find_string(literal.bytes, literal.len, bytes, bytes + length));
+            folded ? find_string_folded(literal.bytes, literal.len, bytes, bytes + length)
+                   : find_string(literal.bytes, literal.len, bytes, bytes + length));
     }
     if (fast_engines_on(ere))
         return prefilter_block_candidate(ere->fast, block, length, folded != 0);

@@ -1,7 +1,7 @@
 // whole_literal.cpp: patterns that are one string: recognising them in the parse tree,
 // and answering their match calls by finding the string itself.
 // Exported to the library: whole_literal_find, whole_literal_answer,
-// whole_literal_every_match, find_string (whole_literal.h).
+// whole_literal_every_match, find_string, find_string_folded (whole_literal.h).
 // Why it is exact: such a pattern has one path through its automaton, which consumes the
 // string's bytes and tests nothing else, so a match starts exactly where the string
 // occurs and spans its length; longest and shortest are the same match, and
@@ -41,65 +41,99 @@ bool append_string(const MATCH *node, ERE *ere) {
     }
 }
 
-// Whether the string lit[0, n) lies at `at`, given that its first byte does. (Most
-// strings are short, and most places that fail, fail at once: a loop is faster here than
-// a call of memcmp.)
+// Whether the string lit[0, n) lies at `at`, given that its first byte does; folded: the
+// text's bytes compared folded to lower case. (Most strings are short, and most places
+// that fail, fail at once: a loop is faster here than a call of memcmp.)
+template <bool FOLDED>
 inline bool rest_at(const unsigned char *at, const unsigned char *lit, int n) {
     for (int k = 1; k < n; ++k)
-        if (at[k] != lit[k]) return false;
+        if ((FOLDED ? ere_lower(at[k]) : at[k]) != lit[k]) return false;
     return true;
 }
 
-}   // namespace
-
 #if defined(__SSE2__)
-namespace {
+// One byte of the string as the vector test sees it: the byte sixteen times, and the
+// bits set in the text's bytes before they are compared with it: 0x20 for a letter of
+// a folded search, which turns exactly "A" to "Z" and "a" to "z" into the lower case
+// letter, else none.
+struct TEST_BYTE {
+    __m128i want;
+    __m128i fold;
+};
+
+TEST_BYTE test_byte(unsigned char c, bool folded) {
+    bool letter = folded && ere_upper(c) != c;
+    return {_mm_set1_epi8(static_cast<char>(c)), _mm_set1_epi8(letter ? 0x20 : 0)};
+}
+
 // Bit k set where the 16 places from p may start the string: its first byte at p + k and
 // its last byte at p + k + n - 1.
-inline unsigned places_16(const unsigned char *p, int n, __m128i first, __m128i last) {
+template <bool FOLDED>
+inline unsigned places_16(const unsigned char *p, int n, const TEST_BYTE &first,
+                          const TEST_BYTE &last) {
     __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 1));
+    if (FOLDED) {
+        at_first = _mm_or_si128(at_first, first.fold);
+        at_last = _mm_or_si128(at_last, last.fold);
+    }
     return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(at_first, first), _mm_cmpeq_epi8(at_last, last))));
+        _mm_and_si128(_mm_cmpeq_epi8(at_first, first.want), _mm_cmpeq_epi8(at_last, last.want))));
 }
-}   // namespace
 #endif
 
 // Where the machine has vectors, places are tested sixteen at once on the string's first
 // and last bytes, and 64 at once are passed over when none of them may start it; the
-// rest of the way, and everywhere without vectors, memchr steps through the first byte.
-const unsigned char *find_string(const unsigned char *lit, int n, const unsigned char *from,
-                                 const unsigned char *to) {
+// rest of the way, and everywhere without vectors, memchr steps through the first byte
+// (a folded search, byte by byte).
+template <bool FOLDED>
+const unsigned char *search(const unsigned char *lit, int n, const unsigned char *from,
+                            const unsigned char *to) {
     const unsigned char *p = from;
 #if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0]));
-    const __m128i last = _mm_set1_epi8(static_cast<char>(lit[n - 1]));
+    const TEST_BYTE first = test_byte(lit[0], FOLDED), last = test_byte(lit[n - 1], FOLDED);
     for (; to - p >= n - 1 + 16; p += 16) {
         if (to - p >= n - 1 + 64) {
-            uint64_t mask = places_16(p, n, first, last) | places_16(p + 16, n, first, last) << 16 |
-                            uint64_t{places_16(p + 32, n, first, last)} << 32 |
-                            uint64_t{places_16(p + 48, n, first, last)} << 48;
+            uint64_t mask = places_16<FOLDED>(p, n, first, last) |
+                            places_16<FOLDED>(p + 16, n, first, last) << 16 |
+                            uint64_t{places_16<FOLDED>(p + 32, n, first, last)} << 32 |
+                            uint64_t{places_16<FOLDED>(p + 48, n, first, last)} << 48;
             for (; mask != 0; mask &= mask - 1) {
                 const unsigned char *q = p + __builtin_ctzll(mask);
-                if (rest_at(q, lit, n)) return q;
+                if (rest_at<FOLDED>(q, lit, n)) return q;
             }
             p += 48;
             continue;
         }
-        for (unsigned mask = places_16(p, n, first, last); mask != 0; mask &= mask - 1) {
+        for (unsigned mask = places_16<FOLDED>(p, n, first, last); mask != 0; mask &= mask - 1) {
             const unsigned char *q = p + __builtin_ctz(mask);
-            if (rest_at(q, lit, n)) return q;
+            if (rest_at<FOLDED>(q, lit, n)) return q;
         }
     }
 #endif
-    while (to - p >= n) {
-        const void *hit = std::memchr(p, lit[0], static_cast<size_t>(to - p - n + 1));
-        if (hit == nullptr) return nullptr;
-        const auto *q = static_cast<const unsigned char *>(hit);
-        if (rest_at(q, lit, n)) return q;
-        p = q + 1;
+    for (; to - p >= n; ++p) {
+        if (!FOLDED) {
+            p = static_cast<const unsigned char *>(
+                std::memchr(p, lit[0], static_cast<size_t>(to - p - n + 1)));
+            if (p == nullptr) return nullptr;
+        } else if (ere_lower(*p) != lit[0]) {
+            continue;
+        }
+        if (rest_at<FOLDED>(p, lit, n)) return p;
     }
     return nullptr;
+}
+
+}   // namespace
+
+const unsigned char *find_string(const unsigned char *lit, int n, const unsigned char *from,
+                                 const unsigned char *to) {
+    return search<false>(lit, n, from, to);
+}
+
+const unsigned char *find_string_folded(const unsigned char *lit, int n, const unsigned char *from,
+                                        const unsigned char *to) {
+    return search<true>(lit, n, from, to);
 }
 
 namespace {
@@ -127,14 +161,14 @@ bool whole_literal_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     switch (call.op) {
     case ERE_OP_AT:
         if (call.start + n <= call.end && text[call.start] == lit[0] &&
-            rest_at(text + call.start, lit, n))
+            rest_at<false>(text + call.start, lit, n))
             at = call.start;
         break;
     case ERE_OP_ANY:
         // Where the block search saw the string start is taken when it is one; any other
         // hint is passed over and the line searched.
         if (call.literal >= call.start && call.literal + n <= call.end &&
-            text[call.literal] == lit[0] && rest_at(text + call.literal, lit, n)) {
+            text[call.literal] == lit[0] && rest_at<false>(text + call.literal, lit, n)) {
             at = call.literal;
             break;
         }

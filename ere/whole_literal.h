@@ -4,7 +4,7 @@
 // the string, whatever the flags, so the engine finds the occurrences themselves, many
 // places at once, instead of running an automaton over the text.
 // Exported to the library: whole_literal_find (compile.cpp), whole_literal_answer,
-// whole_literal_every_match and find_string (strategy.cpp).
+// whole_literal_every_match, find_string and find_string_folded (strategy.cpp).
 // Invariants: ERE::whole_literal holds 1 to ERE_WHOLE_LITERAL_MAX bytes, or
 // whole_literal_len is 0 and the engine declines every call; nothing is read outside
 // [call.start, call.end), which holds no NUL, so a string is never found across the end
@@ -36,5 +36,9 @@ int whole_literal_every_match(const ERE *ere, const char *text, int length, ERE_
 // the block search of any pattern with one required literal too (strategy.cpp).
 const unsigned char *find_string(const unsigned char *lit, int n, const unsigned char *from,
                                  const unsigned char *to);
+// The same in text compared folded to lower case (only "A" to "Z" change), for a string
+// without an upper case letter.
+const unsigned char *find_string_folded(const unsigned char *lit, int n, const unsigned char *from,
+                                        const unsigned char *to);
 
 #endif   // ERE_WHOLE_LITERAL_H

@@ -2,9 +2,9 @@
 // patterns are taken for one, and that their calls, answered by finding the string, give
 // the walk's answers: every operation at every offset, the successive matches of a line,
 // the block search, and the line test with right and wrong hints of where the string
-// starts; on texts that put occurrences on both sides of every 16-byte step of the vector
-// loop, overlapping ones, and ones cut by the end of the text or by the length of
-// ere_match_bwd.
+// starts; and the string search, plain and folded, against a model. The texts put
+// occurrences on both sides of every 16-byte step of the vector loop, overlapping ones,
+// and ones cut by the end of the text or by the length of ere_match_bwd.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 
 #include "ere_internal.h"
 #include "ere_operations.h"
+#include "whole_literal.h"
 
 namespace {
 
@@ -178,6 +179,44 @@ TEST(EreWholeLiteral, EveryMatchAndLineTestAreTheWalks) {
             for (int hint : hints) {
                 SCOPED_TRACE("hint " + std::to_string(hint));
                 ASSERT_EQ(ere_line_matches_at_literal(ere, 0, text.c_str(), length, hint), found);
+            }
+        }
+    }
+}
+
+// The string search, plain and folded, against a model: the first place where the text
+// (folded to lower case for the folded search) holds the string, on the texts above with
+// the string in lower and in upper case, and with its first byte differing only in the
+// bit that folds a letter.
+TEST(EreWholeLiteral, StringSearchFindsTheFirstPlace) {
+    auto lower = [](std::string text) {
+        for (char &c : text)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return text;
+    };
+    for (const char *string : {"e", "ab", "aba", "x1_y", "1ab1", "const", "abcdefghijklmnopqrs"}) {
+        std::string lit = string;
+        std::string upper = lit;
+        for (char &c : upper)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        std::vector<std::string> texts = texts_for(lit, short_lengths);
+        for (const std::string &text : texts_for(upper, long_lengths)) texts.push_back(text);
+        std::string near = lit;   // the first byte with the bit 0x20 cleared
+        near[0] = char(near[0] & ~0x20);
+        texts.push_back(near + "." + near + lit);
+        texts.push_back(near + std::string(70, '.') + near + std::string(20, '.'));
+        for (const std::string &text : texts) {
+            SCOPED_TRACE("'" + lit + "' in '" + text + "'");
+            const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+            const auto *want = reinterpret_cast<const unsigned char *>(lit.data());
+            int n = int(lit.size());
+            for (bool folded : {false, true}) {
+                size_t at = (folded ? lower(text) : text).find(lit);
+                const unsigned char *got =
+                    folded ? find_string_folded(want, n, bytes, bytes + text.size())
+                           : find_string(want, n, bytes, bytes + text.size());
+                ASSERT_EQ(got, at == std::string::npos ? nullptr : bytes + at)
+                    << "folded " << folded;
             }
         }
     }
