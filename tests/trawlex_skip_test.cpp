@@ -97,9 +97,9 @@ TEST(TrawlexSkip, SkippedPiecesAreThoseOfThePlainReader) {
     }
 }
 
-// With jumps instead of counted skips the reader lands on a piece start at or before the
-// limit (after a newline, or past whole pieces of a long line), and the pieces handed out
-// from there are the plain reader's, in their order.
+// With jumps instead of counted skips the reader lands on the start of the piece that the
+// limit lies in (after a newline, or past whole pieces of a long line), and the pieces
+// handed out from there are the plain reader's, in their order.
 TEST(TrawlexSkip, JumpsLandOnPieceStarts) {
     std::mt19937 rng(9);
     for (int round = 0; round < 60; ++round) {
@@ -126,6 +126,16 @@ TEST(TrawlexSkip, JumpsLandOnPieceStarts) {
             at += static_cast<size_t>(after - before);
             auto next = std::lower_bound(starts.begin(), starts.end(), at);
             ASSERT_TRUE(next != starts.end() && *next == at) << "not a piece start: " << at;
+            // (The end of the data starts no piece the reader knows of after a last piece
+            // that a newline or its full size did not end.)
+            size_t limit_at = at + static_cast<size_t>(limit - after);
+            bool last_ended = plain.empty() || plain.back().back() == '\n' ||
+                              plain.back().size() == PLATFORM_PIECE_SIZE;
+            auto known_end = starts.end() - (last_ended ? 0 : 1);
+            if (limit > before) {
+                ASSERT_EQ(*(std::upper_bound(starts.begin(), known_end, limit_at) - 1), at)
+                    << "not the start of the piece at " << limit_at;
+            }
             if (!reader_next_piece(reader.get(), &piece, &length)) break;
             size_t index = static_cast<size_t>(next - starts.begin());
             ASSERT_LT(index, plain.size());

@@ -312,19 +312,18 @@ int reader_next_line(LINE_READER *reader, char **line, int *length) {
     return 1;
 }
 
-// The newline is looked for only near the limit: a line longer than that around it is
-// passed over piece by piece as reader_skip_before does, which a long line without
-// newlines would otherwise cost a search back over the whole block for every piece.
+// The piece that limit lies in starts after the last newline before it, or, when the
+// line from there to limit is longer than a piece, a whole number of pieces later; where
+// there is no newline in between, the line is counted from the reader's place, which is
+// a piece start. So the search back goes no further than the reader's place, and a long
+// line costs one search back over it.
 void reader_jump_before(LINE_READER *reader, const char *limit) {
-    constexpr ptrdiff_t JUMP_REACH = 4096;
     const char *first = reader->block + reader->start;
     if (first >= limit) return;
-    const char *near = limit - first > JUMP_REACH ? limit - JUMP_REACH : first;
-    const char *last = last_newline(near, limit);
-    if (last != nullptr)
-        reader->start = static_cast<size_t>(last + 1 - reader->block);
-    else if (near > first)
-        reader_skip_before(reader, limit);
+    const char *last = last_newline(first, limit);
+    const char *line = last != nullptr ? last + 1 : first;
+    size_t whole = static_cast<size_t>(limit - line) / PLATFORM_PIECE_SIZE;
+    reader->start = static_cast<size_t>(line - reader->block) + whole * PLATFORM_PIECE_SIZE;
 }
 
 int reader_next_piece(LINE_READER *reader, const char **piece, size_t *length) {

@@ -96,9 +96,10 @@ inline size_t reader_buffered(const LINE_READER *reader, const char **bytes) {
 // (a pointer into the buffered bytes, or their end); returns how many it skipped.
 unsigned long reader_skip_before(LINE_READER *reader, const char *limit);
 
-// The same without counting, for callers that keep no line numbers: moves to a piece
-// start at or before `limit`, mostly just after the last newline before it (a piece
-// starts there whatever came before), which saves counting the lines passed over.
+// The same without counting, for callers that keep no line numbers: moves to the start
+// of the piece that `limit` lies in (or to limit, when a piece starts there), found from
+// the last newline before it (a piece starts after one whatever came before), which
+// saves counting the lines passed over.
 void reader_jump_before(LINE_READER *reader, const char *limit);
 
 #endif   // TRAWLEX_READER_H
