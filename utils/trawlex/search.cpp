@@ -4,7 +4,7 @@
 // read error is reported when the stream ends. A stream that is the output file is
 // not searched.
 // Exported: trawlex_stream, trawlex_stream_file, trawlex_stream_part, stream_is_output, match_must_be_complete,
-// tolower_str (search.h).
+// fold_copy, tolower_str (search.h).
 // Invariants: the reader (whose block holds each line in place), the folded copy, the
 // spans and the sub-expression record live in the frame of trawlex_stream; offsets found
 // in the folded copy are used on the line, since folding never changes a length. Every
@@ -16,6 +16,9 @@
 #include "search.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ere_block.h"
 #include "options.h"
@@ -93,9 +96,27 @@ void match_must_be_complete(const ERE *pattern) {
     fatal("%s", ere_error(code));
 }
 
+void fold_copy(char *to, const char *from, size_t length) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: 0x20 is added where a byte lies in "A" to "Z" (compared as
+    // signed bytes, so bytes from 128 up, negative, never do).
+    const __m128i below_a = _mm_set1_epi8('A' - 1), above_z = _mm_set1_epi8('Z' + 1);
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    for (; length - i >= 16; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        __m128i upper =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, below_a), _mm_cmpgt_epi8(above_z, bytes));
+        bytes = _mm_add_epi8(bytes, _mm_and_si128(upper, case_bit));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), bytes);
+    }
+#endif
+    for (; i < length; i++)
+        to[i] = from[i] >= 'A' && from[i] <= 'Z' ? static_cast<char>(from[i] - 'A' + 'a') : from[i];
+}
+
 char *tolower_str(char *text) {
-    for (char *p = text; *p != '\0'; p++)
-        if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    fold_copy(text, text, strlen(text));
     return text;
 }
 
@@ -140,8 +161,9 @@ STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
         line_number++;
         const char *text = line;
         if (insensitive) {
-            memcpy(folded, line, static_cast<size_t>(length) + 1);
-            text = tolower_str(folded);
+            fold_copy(folded, line, static_cast<size_t>(length));
+            folded[length] = '\0';
+            text = folded;
         }
         if (!negate) {
             count += search_line(&printer, line, text, length, literal, line_number, subs, spans);

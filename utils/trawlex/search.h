@@ -3,6 +3,8 @@
 #ifndef TRAWLEX_SEARCH_H
 #define TRAWLEX_SEARCH_H
 
+#include <cstddef>
+
 #include "ere.h"
 
 // Searches the open descriptor line piece by line piece and writes what the options
@@ -42,6 +44,10 @@ bool stream_is_output(int descriptor, const char *name);
 // memory (ere_match_error): what was written stays, "trawlex: out of memory" goes to
 // standard error, the status is 1. A wrong answer is never given as a right one.
 void match_must_be_complete(const ERE *pattern);
+
+// Writes the length bytes from `from` to `to` with "A" to "Z" folded to lower case (to
+// may be from itself).
+void fold_copy(char *to, const char *from, size_t length);
 
 // Folds "A" to "Z" to lower case in place, before the terminator; returns text.
 char *tolower_str(char *text);
