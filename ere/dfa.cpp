@@ -310,8 +310,9 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
             dfa.trans[static_cast<long>(s) * dfa.stride + c] =
                 scan.state * dfa.stride | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
                 (accepted ? FAST_TRANS_ACCEPT : 0);
+            // A block scan state seen to step back to itself may skip (try_accel).
             if (scan.state == s && !accepted && scan.kind == BLOCK_SCAN_KIND &&
-                dfa.accel_of[s] == FAST_ACCEL_UNTRIED)
+                fast->n_literals == 0 && dfa.accel_of[s] == FAST_ACCEL_UNTRIED)
                 try_accel(fast, cache, s);
         }
         *alive = scan.unanchored || (scan.state >= 0 ? !dfa.dead[scan.state] : n_out > 0);
