@@ -1,6 +1,7 @@
 // byte_set_search.cpp: the search for the first byte of a set (byte_set_search.h): the
-// tables, a portable loop over the set's bits, and the SSSE3 and AVX2 loops.
-// Exported to the library: byte_set_tables, byte_set_finder.
+// tables, a portable loop over the set's bits, and the SSSE3 and AVX2 loops, by nibble
+// tables or, for a few bytes, by comparison.
+// Exported to the library: byte_set_tables.
 // Invariants: a vector loop loads [p, p + width) only while p + width <= readable, and
 // masks off the places at or after `to`; the bytes it cannot load whole are left to the
 // portable loop. The vector code is compiled for its instruction set by function
@@ -86,12 +87,62 @@ __attribute__((target("avx2"))) const unsigned char *find_avx2(const BYTE_SET_TA
     return find_ssse3(set, from, to, readable);
 }
 
+// Bit j of the result: byte j of bytes is one of the set's few.
+__attribute__((target("ssse3"))) inline uint32_t few_16(__m128i bytes, const __m128i *few) {
+    __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, few[0]), _mm_cmpeq_epi8(bytes, few[1])),
+                     _mm_cmpeq_epi8(bytes, few[2]));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+}
+
+__attribute__((target("ssse3"))) const unsigned char *find_few_ssse3(
+    const BYTE_SET_TABLES *set, const unsigned char *from, const unsigned char *to,
+    const unsigned char *readable) {
+    __m128i few[BYTE_SET_FEW];
+    for (int k = 0; k < BYTE_SET_FEW; ++k) few[k] = _mm_set1_epi8(static_cast<char>(set->few[k]));
+    for (; from < to && readable - from >= 16; from += 16) {
+        uint32_t places = few_16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), few);
+        if (to - from < 16) places &= (uint32_t{1} << (to - from)) - 1;
+        if (places) return from + __builtin_ctz(places);
+        if (to - from <= 16) return to;
+    }
+    return find_portable(set, from, to, readable);
+}
+
+__attribute__((target("avx2"))) const unsigned char *find_few_avx2(const BYTE_SET_TABLES *set,
+                                                                   const unsigned char *from,
+                                                                   const unsigned char *to,
+                                                                   const unsigned char *readable) {
+    __m256i few[BYTE_SET_FEW];
+    for (int k = 0; k < BYTE_SET_FEW; ++k)
+        few[k] = _mm256_set1_epi8(static_cast<char>(set->few[k]));
+    for (; from < to && readable - from >= 32; from += 32) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+        __m256i hit = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, few[0]), _mm256_cmpeq_epi8(bytes, few[1])),
+            _mm256_cmpeq_epi8(bytes, few[2]));
+        uint32_t places = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+        if (to - from < 32) places &= (uint32_t{1} << (to - from)) - 1;
+        if (places) return from + __builtin_ctz(places);
+        if (to - from <= 32) return to;
+    }
+    return find_few_ssse3(set, from, to, readable);
+}
+
 #endif   // BYTE_SET_X86
 
 }   // namespace
 
-void byte_set_tables(BYTE_SET_TABLES *tables, const uint64_t bits[4]) {
+void byte_set_tables(BYTE_SET_TABLES *tables, const uint64_t bits[4], MULTI_ENGINE engine) {
     for (int k = 0; k < 4; ++k) tables->bits[k] = bits[k];
+    tables->n_members = 0;
+    for (unsigned b = 0; b < 256; ++b)
+        if (in_set(tables, b)) {
+            if (tables->n_members < BYTE_SET_FEW)
+                tables->few[tables->n_members] = static_cast<unsigned char>(b);
+            ++tables->n_members;
+        }
+    for (int k = tables->n_members; k < BYTE_SET_FEW; ++k) tables->few[k] = tables->few[0];
     for (unsigned low = 0; low < 16; ++low) {
         unsigned char below = 0, above = 0;
         for (unsigned high = 0; high < 8; ++high) {
@@ -102,18 +153,16 @@ void byte_set_tables(BYTE_SET_TABLES *tables, const uint64_t bits[4]) {
         tables->low[low] = below;
         tables->high[low] = above;
     }
-}
-
-BYTE_SET_FIND byte_set_finder(MULTI_ENGINE engine) {
     if (engine == MULTI_AUTO)
         engine = multi_engine_available(MULTI_PACKED_AVX2)    ? MULTI_PACKED_AVX2
                  : multi_engine_available(MULTI_PACKED_SSSE3) ? MULTI_PACKED_SSSE3
                                                               : MULTI_PACKED_PORTABLE;
+    bool few = tables->n_members > 0 && tables->n_members <= BYTE_SET_FEW;
     switch (engine) {
 #ifdef BYTE_SET_X86
-    case MULTI_PACKED_SSSE3: return find_ssse3;
-    case MULTI_PACKED_AVX2: return find_avx2;
+    case MULTI_PACKED_SSSE3: tables->find = few ? find_few_ssse3 : find_ssse3; break;
+    case MULTI_PACKED_AVX2: tables->find = few ? find_few_avx2 : find_avx2; break;
 #endif
-    default: return find_portable;
+    default: tables->find = find_portable; break;
     }
 }

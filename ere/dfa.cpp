@@ -258,7 +258,7 @@ void try_accel(const FAST_ENGINE *fast, FAST_CACHE *cache, int s) {
     if (std::min(n_leaving[0], n_leaving[1]) > ACCEL_MAX_LEAVING) return;
     FAST_ACCEL &accel = dfa.accels[dfa.n_accels];
     for (int folded = 0; folded < 2; ++folded)
-        byte_set_tables(&accel.leaving[folded], leaving[folded]);
+        byte_set_tables(&accel.leaving[folded], leaving[folded], MULTI_AUTO);
     accel.state = s;
     accel.skips = 0;
     accel.skipped = 0;
@@ -357,7 +357,6 @@ void plan_context_keys(FAST_ENGINE *fast, int g) {
 
 void fast_dfa_plan(FAST_ENGINE *fast) {
     for (int g = 0; g < FAST_N_GRAPHS; ++g) plan_context_keys(fast, g);
-    fast->find_leaving = byte_set_finder(MULTI_AUTO);
     int stride = fast->n_classes + 3;
     int max_states = testing_max_states.load(std::memory_order_relaxed);
     if (max_states <= 0)
@@ -573,11 +572,10 @@ long line_start(const unsigned char *block, long from, long p) {
 // after p: the first byte before stop that leaves s, or stop. A state whose skips turn
 // out short is given back to the loop for a while: its flags are cleared until the block
 // scans have read ACCEL_REST_BYTES more (the text may change).
-long skip_in_state(const FAST_ENGINE *fast, FAST_DFA &dfa, FAST_ACCEL &accel, long row,
-                   const unsigned char *block, long p, long stop, long length, bool folded) {
-    long q =
-        fast->find_leaving(&accel.leaving[folded], block + p + 1, block + stop, block + length) -
-        block;
+long skip_in_state(FAST_DFA &dfa, FAST_ACCEL &accel, long row, const unsigned char *block, long p,
+                   long stop, long length, bool folded) {
+    const BYTE_SET_TABLES &leaving = accel.leaving[folded];
+    long q = leaving.find(&leaving, block + p + 1, block + stop, block + length) - block;
     accel.skipped += q - p;
     if (++accel.skips == ACCEL_ROUND) {
         if (accel.skipped < long{ACCEL_ROUND} * ACCEL_MIN_MEAN) {
@@ -697,7 +695,7 @@ long scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char 
                 accel_row = row;
                 accel_flushes = scan.flushes;
             }
-            p = skip_in_state(fast, cache->dfa, *accel, row, block, p, stop, length, folded);
+            p = skip_in_state(cache->dfa, *accel, row, block, p, stop, length, folded);
             continue;
         }
         if (c == nul_column) {   // the text ends; the rest of the piece is not text

@@ -205,7 +205,6 @@ struct FAST_ENGINE {
     // zero-width tests in that graph all agree with it (without word tests, say, a word
     // byte and another one need no states of their own).
     unsigned char context_key[FAST_N_GRAPHS][TEXT_N_CONTEXTS];
-    BYTE_SET_FIND find_leaving;   // the block scan's skip: the fastest loop the CPU runs
     // The block scan's column of each byte in a DFA row, for plain text ([0]) and for text
     // matched folded to lower case ([1]): the byte's class, but the newline and the NUL
     // byte, which end a piece's text, have columns of their own (FAST_DFA::stride).

@@ -1,9 +1,10 @@
 // ere_byte_set_search_test.cpp: the byte-set search of the block scan's skips. Every loop
-// that runs here (portable, SSSE3, AVX2) must find what a byte-by-byte look at the set
-// finds: for sets at the edges of the nibble tables (bytes 0x00, 0x0f, 0x10, 0x7f, 0x80,
-// 0xff), the empty and the full set, members placed on either side of a vector's end,
-// ranges that end inside a vector, and random sets and texts. The texts are heap blocks
-// of exactly the readable bytes, so that the sanitizers catch a load past them.
+// that runs here (portable, SSSE3, AVX2; by nibble tables, and by comparison for sets of
+// one to three bytes) must find what a byte-by-byte look at the set finds: for sets at
+// the edges of the nibble tables (bytes 0x00, 0x0f, 0x10, 0x7f, 0x80, 0xff), the empty
+// and the full set, members placed on either side of a vector's end, ranges that end
+// inside a vector, and random sets and texts. The texts are heap blocks of exactly the
+// readable bytes, so that the sanitizers catch a load past them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,13 +42,12 @@ size_t expected_first(const BYTE_SET &set, const std::vector<unsigned char> &tex
 
 // What the loop finds in text[from, to), reading no further than `readable` bytes of a block
 // that holds only those.
-size_t found_first(BYTE_SET_FIND find, const BYTE_SET_TABLES &tables,
-                   const std::vector<unsigned char> &text, size_t from, size_t to,
-                   size_t readable) {
-    std::unique_ptr<unsigned char[]> block(new unsigned char[readable + 1]);
+size_t found_first(const BYTE_SET_TABLES &tables, const std::vector<unsigned char> &text,
+                   size_t from, size_t to, size_t readable) {
+    std::unique_ptr<unsigned char[]> block(new unsigned char[readable]);
     std::memcpy(block.get(), text.data(), readable);
     const unsigned char *at =
-        find(&tables, block.get() + from, block.get() + to, block.get() + readable);
+        tables.find(&tables, block.get() + from, block.get() + to, block.get() + readable);
     return static_cast<size_t>(at - block.get());
 }
 
@@ -69,13 +69,12 @@ TEST(EreByteSetSearch, MembersAroundTheVectorEnds) {
         {"every byte", all},
     };
     for (auto [engine, engine_name] : engines_here()) {
-        BYTE_SET_FIND find = byte_set_finder(engine);
         for (const SET_CASE &row : cases) {
             SCOPED_TRACE(std::string(engine_name) + ": " + row.name);
             BYTE_SET set;
             for (unsigned b : row.members) set.add(b);
             BYTE_SET_TABLES tables;
-            byte_set_tables(&tables, set.bits);
+            byte_set_tables(&tables, set.bits, engine);
             unsigned filler = 0;
             while (filler < 255 && set.has(filler)) ++filler;
             for (unsigned member : row.members.empty() ? std::vector<unsigned>{'x'} : row.members)
@@ -87,7 +86,7 @@ TEST(EreByteSetSearch, MembersAroundTheVectorEnds) {
                         for (size_t to : {at, at + 1, text.size()})
                             for (size_t readable : {to, text.size()}) {
                                 if (from > to) continue;
-                                EXPECT_EQ(found_first(find, tables, text, from, to, readable),
+                                EXPECT_EQ(found_first(tables, text, from, to, readable),
                                           expected_first(set, text, from, to))
                                     << "from " << from << " to " << to << " readable " << readable;
                             }
@@ -100,13 +99,12 @@ TEST(EreByteSetSearch, RandomSetsAndTexts) {
     std::mt19937 rng(20261225);
     for (auto [engine, engine_name] : engines_here()) {
         SCOPED_TRACE(engine_name);
-        BYTE_SET_FIND find = byte_set_finder(engine);
         int mismatches = 0;
         for (int round = 0; round < 3000 && mismatches < 10; ++round) {
             BYTE_SET set;
             for (int n = static_cast<int>(rng() % 12); n > 0; --n) set.add(rng() % 256);
             BYTE_SET_TABLES tables;
-            byte_set_tables(&tables, set.bits);
+            byte_set_tables(&tables, set.bits, engine);
             std::vector<unsigned char> text(1 + rng() % 200);
             // Mostly bytes outside the set, so that the first member lies further in.
             for (unsigned char &b : text) {
@@ -117,7 +115,7 @@ TEST(EreByteSetSearch, RandomSetsAndTexts) {
             size_t from = rng() % (text.size() + 1);
             size_t to = from + rng() % (text.size() - from + 1);
             size_t readable = to + rng() % (text.size() - to + 1);
-            size_t got = found_first(find, tables, text, from, to, readable);
+            size_t got = found_first(tables, text, from, to, readable);
             size_t expected = expected_first(set, text, from, to);
             if (got != expected && ++mismatches <= 10)
                 ADD_FAILURE() << "round " << round << ": from " << from << " to " << to
