@@ -197,10 +197,11 @@ inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, i
     if (scan.state < 0) scan_first_state(scan, ctx);
 }
 
-constexpr int ACCEL_MAX_LEAVING = 128;         // more bytes leaving a state: it is not tried
-constexpr int ACCEL_ROUND = 64;                // skips between two looks at their mean length
-constexpr long ACCEL_REST_BYTES = 128 << 10;   // how long a state with short skips rests
-constexpr int ACCEL_MIN_MEAN = 8;   // bytes: shorter skips cost more than the steps they save
+constexpr int ACCEL_MAX_LEAVING = 128;        // more bytes leaving a state: it is not tried
+constexpr int ACCEL_ROUND = 32;               // skips between two looks at their mean length
+constexpr long ACCEL_REST_BYTES = 16 << 10;   // how long a state with short skips rests
+constexpr int ACCEL_MIN_MEAN = 4;   // bytes: shorter skips cost more than the steps they save
+                                    // (measured on the peer comparison's text)
 
 // Whether the block scan's step of state s on class c (not the NUL byte's) leads back to
 // s with no match ending before it; found without entering the next state in the cache,

@@ -280,7 +280,7 @@ TEST(EreFast, BlockScanSkipsGiveTheWalksPieces) {
             }
 }
 
-// Skips of a byte or two make a state rest; after 128 KiB more its skips are back.
+// Skips of a byte or two make a state rest; after 16 KiB more its skips are back.
 TEST(EreFast, BlockScanStatesRestAfterShortSkipsAndWakeLater) {
     ERE_PTR ere = compile_pattern("[0-9][0-9][0-9][0-9][0-9]");
     ASSERT_NE(ere, nullptr);
