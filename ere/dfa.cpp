@@ -615,8 +615,9 @@ long run_cached_steps(const uint32_t *trans, const uint16_t *column, const unsig
 }
 
 // The unanchored forward DFA runs through the pieces in a loop that tests each transition
-// once. An unknown one, one after which a match ends, and the never-filled column of the
-// NUL byte (block_column) leave it. A newline leaves it only the first time it is read in
+// once. An unknown one, one after which a match ends, the never-filled column of the NUL
+// byte (block_column) and a skipping state's step back to itself leave it; the skip goes
+// on from the next byte that leaves that state, or from the bound. A newline leaves it only the first time it is read in
 // a state: then the transition at the text's end is taken, and the newline's column of
 // that state is set to the first state of a text, so that later lines start without
 // leaving the loop. The loop's bound is the cut of the piece it began in; at the bound
