@@ -3,7 +3,7 @@
 // ere_line_matches_all), the walk's answer to the block scan, and the engine paths every table is run down (as ripgrep's
 // searcher tester runs each case down every path): the fast engines, the full walk
 // alone, the fast engines at the smallest DFA cache, and a handle made by ere_share.
-// Used by ere_match_test.cpp, ere_fast_test.cpp and ere_diff_test.cpp.
+// Used by ere_match_test.cpp, ere_fast_test.cpp, ere_diff_test.cpp and fuzz_diff.cpp.
 #ifndef ERE_OPERATIONS_H
 #define ERE_OPERATIONS_H
 
