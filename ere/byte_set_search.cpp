@@ -1,7 +1,7 @@
 // byte_set_search.cpp: the search for the first byte of a set (byte_set_search.h): the
 // tables, a portable loop over the set's bits, and the SSSE3 and AVX2 loops, by nibble
 // tables or, for a few bytes, by comparison.
-// Exported to the library: byte_set_tables.
+// Exported to the library: byte_set_tables, byte_set_fastest_engine.
 // Invariants: a vector loop loads [p, p + width) only while p + width <= readable, and
 // masks off the places at or after `to`; the bytes it cannot load whole are left to the
 // portable loop. The vector code is compiled for its instruction set by function
@@ -153,10 +153,6 @@ void byte_set_tables(BYTE_SET_TABLES *tables, const uint64_t bits[4], MULTI_ENGI
         tables->low[low] = below;
         tables->high[low] = above;
     }
-    if (engine == MULTI_AUTO)
-        engine = multi_engine_available(MULTI_PACKED_AVX2)    ? MULTI_PACKED_AVX2
-                 : multi_engine_available(MULTI_PACKED_SSSE3) ? MULTI_PACKED_SSSE3
-                                                              : MULTI_PACKED_PORTABLE;
     bool few = tables->n_members > 0 && tables->n_members <= BYTE_SET_FEW;
     switch (engine) {
 #ifdef BYTE_SET_X86
@@ -165,4 +161,10 @@ void byte_set_tables(BYTE_SET_TABLES *tables, const uint64_t bits[4], MULTI_ENGI
 #endif
     default: tables->find = find_portable; break;
     }
+}
+
+MULTI_ENGINE byte_set_fastest_engine() {
+    if (multi_engine_available(MULTI_PACKED_AVX2)) return MULTI_PACKED_AVX2;
+    if (multi_engine_available(MULTI_PACKED_SSSE3)) return MULTI_PACKED_SSSE3;
+    return MULTI_PACKED_PORTABLE;
 }

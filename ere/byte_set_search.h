@@ -7,7 +7,7 @@
 // compared with them instead, which takes half as long. The vector loops (SSSE3, AVX2)
 // run where the CPU has them, as those of the packed literal search
 // (multi_engine_available).
-// Exported to the library: byte_set_tables (byte_set_search.cpp).
+// Exported to the library: byte_set_tables, byte_set_fastest_engine (byte_set_search.cpp).
 // Invariants: a search reads no byte outside [from, readable) and finds none at or after
 // `to`; the tables are built once and only read by the searches.
 // Tested by ere_byte_set_search_test.cpp.
@@ -39,7 +39,10 @@ struct BYTE_SET_TABLES {
 
 // Fills tables for the set of the bytes b whose bit b is set in bits, searched with the
 // loops of engine: MULTI_PACKED_PORTABLE, MULTI_PACKED_SSSE3 or MULTI_PACKED_AVX2, which
-// must run here (multi_engine_available); MULTI_AUTO picks the fastest that does.
+// must run here (multi_engine_available).
 void byte_set_tables(BYTE_SET_TABLES *tables, const uint64_t bits[4], MULTI_ENGINE engine);
+
+// The fastest of those engines that runs here.
+MULTI_ENGINE byte_set_fastest_engine();
 
 #endif   // ERE_BYTE_SET_SEARCH_H

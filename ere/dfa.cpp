@@ -30,7 +30,6 @@
 #include <cstring>
 
 #include "fast.h"
-#include "multi_literal.h"
 
 namespace {
 
@@ -259,7 +258,7 @@ void try_accel(const FAST_ENGINE *fast, FAST_CACHE *cache, int s) {
     if (std::min(n_leaving[0], n_leaving[1]) > ACCEL_MAX_LEAVING) return;
     FAST_ACCEL &accel = dfa.accels[dfa.n_accels];
     for (int folded = 0; folded < 2; ++folded)
-        byte_set_tables(&accel.leaving[folded], leaving[folded], MULTI_AUTO);
+        byte_set_tables(&accel.leaving[folded], leaving[folded], fast->skip_engine);
     accel.state = s;
     accel.skips = 0;
     accel.skipped = 0;
@@ -358,6 +357,7 @@ void plan_context_keys(FAST_ENGINE *fast, int g) {
 
 void fast_dfa_plan(FAST_ENGINE *fast) {
     for (int g = 0; g < FAST_N_GRAPHS; ++g) plan_context_keys(fast, g);
+    fast->skip_engine = byte_set_fastest_engine();   // here, before any thread matches
     int stride = fast->n_classes + 3;
     int max_states = testing_max_states.load(std::memory_order_relaxed);
     if (max_states <= 0)

@@ -205,6 +205,7 @@ struct FAST_ENGINE {
     // zero-width tests in that graph all agree with it (without word tests, say, a word
     // byte and another one need no states of their own).
     unsigned char context_key[FAST_N_GRAPHS][TEXT_N_CONTEXTS];
+    MULTI_ENGINE skip_engine;   // the byte-set search loops of the block scan's skips
     // The block scan's column of each byte in a DFA row, for plain text ([0]) and for text
     // matched folded to lower case ([1]): the byte's class, but the newline and the NUL
     // byte, which end a piece's text, have columns of their own (FAST_DFA::stride).
@@ -264,8 +265,8 @@ FAST_CACHE *fast_cache_create(const FAST_ENGINE *fast);
 void fast_cache_discard(FAST_CACHE *cache);
 
 // dfa.cpp
-// Sets the engine's DFA shape (dfa_states, breaks, context_key); the caches are laid out
-// from it.
+// Sets the engine's DFA shape (dfa_states, breaks, context_key, skip_engine); the caches
+// are laid out from it.
 void fast_dfa_plan(FAST_ENGINE *fast);
 bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *dfa);
 void fast_dfa_free(FAST_DFA *dfa);
