@@ -184,7 +184,7 @@ struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
 };
 
 constexpr short FAST_ACCEL_UNTRIED = -1;   // the block scan has not yet seen the state loop
-constexpr short FAST_ACCEL_NONE = -2;      // too many bytes leave it
+constexpr short FAST_ACCEL_NONE = -2;      // too many bytes leave it, or no entry was left
 constexpr int FAST_MAX_ACCELS = 32;        // states of one cache filling that skip
 
 // ---- The engine ------------------------------------------------------------------------
