@@ -3,7 +3,7 @@
 // fast_scan_from_literal, fast_scan_block, fast_scan_backward, fast_scan_starts, and the
 // test-only ere_testing_dfa_cache (fast.h).
 //
-// A DFA state is (scan kind, context, node set before the zero-width closure). Its
+// A DFA state is (scan kind, context key, node set before the zero-width closure). Its
 // transition on a byte class computes the closure at the position between the byte
 // already read and the byte being read, notes whether an accepting node is in it (a
 // match ends at that position), and steps over the byte. Reachability over zero-width
@@ -16,10 +16,17 @@
 // virtual byte before text[0] and are used by backward scans only; the two after it are
 // the block scan's: the newline's, which only it fills (with the step to a new text), and
 // the NUL byte's, never filled, so that a NUL leaves its loop.
+// Accelerated states: a state of the block scan that steps back to itself on most bytes
+// (the empty state of '[0-9]', the state after a line has failed '^[a-z]+$') has those
+// steps flagged FAST_TRANS_ACCEL, and the scan skips to the next byte that leaves it
+// with a vector search (byte_set_search.h); a state whose skips are short rests for a
+// while without its flags. The flags are a cache's own, like everything a scan writes,
+// and a skip never passes a piece's cut or a NUL byte (which always leaves).
 // Tested by ere_fast_test.cpp, ere_diff_test.cpp (also at the minimum cache size) and
 // trawlex_skip_test.cpp.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "fast.h"
@@ -33,6 +40,9 @@ constexpr int DFA_POOL_NODES = 1 << 16;
 constexpr int DFA_FLUSHES_PER_SCAN = 2;
 
 bool is_reverse(int g) { return g == FAST_REV || g == FAST_REV_STOP; }
+
+// The states of the block scan, whose steps back to themselves may skip (FAST_ACCEL).
+constexpr int BLOCK_SCAN_KIND = fast_scan_kind(FAST_FWD, true);
 
 // One transition of the set `in` (n_in nodes) on class c: returns whether a match ends
 // at the position before c; the set after c goes to `out` (*n_out nodes, unsorted).
@@ -85,6 +95,8 @@ unsigned hash_state(int kind, int ctx, const int *set, int n) {
 void flush_cache(FAST_DFA &dfa) {
     dfa.n_states = 0;
     dfa.pool_used = 0;
+    dfa.n_accels = 0;
+    dfa.wake_at = LONG_MAX;
     for (auto &by_context : dfa.initial)
         for (int &state : by_context) state = -1;
     for (int i = 0; i < dfa.hash_size; ++i) dfa.hash_head[i] = -1;
@@ -106,6 +118,7 @@ int intern_state(FAST_DFA &dfa, int kind, int ctx, const int *set, int n, bool j
                              (jumps && !is_reverse(fast_scan_kind_graph(kind))));
     dfa.set_begin[s] = dfa.pool_used;
     dfa.set_len[s] = n;
+    dfa.accel_of[s] = FAST_ACCEL_UNTRIED;
     std::memcpy(dfa.pool + dfa.pool_used, set, sizeof(int) * n);
     dfa.pool_used += n;
     std::fill(dfa.trans + static_cast<long>(s) * dfa.stride,
@@ -133,6 +146,7 @@ struct SCAN {
 // cached state if the cache can take it, otherwise as the simulation's set.
 void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     FAST_DFA &dfa = scan.cache->dfa;
+    ctx = scan.fast->context_key[scan.g][ctx];
     if (scan.flushes <= DFA_FLUSHES_PER_SCAN) {
         std::sort(set, set + n);
         bool jumps = scan.fast->n_literals > 0;
@@ -182,6 +196,94 @@ inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, i
     if (scan.state < 0) scan_first_state(scan, ctx);
 }
 
+constexpr int ACCEL_MAX_LEAVING = 128;        // more bytes leaving a state: it is not tried
+constexpr int ACCEL_ROUND = 32;               // skips between two looks at their mean length
+constexpr long ACCEL_REST_BYTES = 16 << 10;   // how long a state with short skips rests
+constexpr int ACCEL_MIN_MEAN = 4;   // bytes: shorter skips cost more than the steps they save
+                                    // (measured on the peer comparison's text)
+
+// Whether the block scan's step of state s on class c (not the NUL byte's) leads back to
+// s with no match ending before it; found without entering the next state in the cache,
+// so that nothing is flushed.
+bool steps_to_itself(const FAST_ENGINE *fast, FAST_CACHE *cache, int s, int c) {
+    FAST_DFA &dfa = cache->dfa;
+    long row = static_cast<long>(s) * dfa.stride;
+    int32_t slot = dfa.trans[row + c];
+    if (slot >= 0) return (slot & ~FAST_TRANS_ACCEL) == row;
+    int *out = cache->node_sets[1], n_out = 0;
+    if (compute_step(fast, cache, FAST_FWD, true, dfa.ctx[s], dfa.pool + dfa.set_begin[s],
+                     dfa.set_len[s], c, out, &n_out) ||
+        fast->context_key[FAST_FWD][fast_context_of_class(fast, c)] != dfa.ctx[s] ||
+        n_out != dfa.set_len[s])
+        return false;
+    std::sort(out, out + n_out);
+    return std::memcmp(out, dfa.pool + dfa.set_begin[s], sizeof(int) * n_out) == 0;
+}
+
+// Whether the block scan's newline column of state s leads back to s: the text ends
+// there without a match, and the next text's first state, with nothing in flight after
+// the bound, is s.
+bool newline_to_itself(const FAST_ENGINE *fast, FAST_CACHE *cache, int s) {
+    FAST_DFA &dfa = cache->dfa;
+    long row = static_cast<long>(s) * dfa.stride;
+    int32_t slot = dfa.trans[row + dfa.stride - 2];
+    if (slot >= 0) return (slot & ~FAST_TRANS_ACCEL) == row;
+    if (dfa.set_len[s] != 0 || dfa.ctx[s] != fast->context_key[FAST_FWD][TEXT_CTX_BOUND])
+        return false;
+    int n_out = 0;
+    return !compute_step(fast, cache, FAST_FWD, true, dfa.ctx[s], nullptr, 0, fast->byte_class[0],
+                         cache->node_sets[1], &n_out);
+}
+
+// A state s of the block scan (unanchored FAST_FWD) that has just stepped back to
+// itself: when few bytes leave it, its steps back to itself are flagged FAST_TRANS_ACCEL
+// and the bytes that leave go into an entry of accels, which the scan skips to.
+void try_accel(const FAST_ENGINE *fast, FAST_CACHE *cache, int s) {
+    FAST_DFA &dfa = cache->dfa;
+    dfa.accel_of[s] = FAST_ACCEL_NONE;
+    if (dfa.n_accels == FAST_MAX_ACCELS || dfa.dead[s]) return;
+    const long stride = dfa.stride, newline_column = stride - 2;
+    bool stays[FAST_MAX_CLASSES + 3] = {};   // by column; the NUL byte's column always leaves
+    for (int c = 0; c < fast->n_classes; ++c)
+        stays[c] = !fast->class_nul[c] && steps_to_itself(fast, cache, s, c);
+    stays[newline_column] = newline_to_itself(fast, cache, s);
+    uint64_t leaving[2][4] = {};
+    int n_leaving[2] = {0, 0};
+    for (int folded = 0; folded < 2; ++folded)
+        for (int b = 0; b < 256; ++b)
+            if (!stays[fast->block_column[folded][b]]) {
+                leaving[folded][b >> 6] |= uint64_t{1} << (b & 63);
+                ++n_leaving[folded];
+            }
+    if (std::min(n_leaving[0], n_leaving[1]) > ACCEL_MAX_LEAVING) return;
+    FAST_ACCEL &accel = dfa.accels[dfa.n_accels];
+    for (int folded = 0; folded < 2; ++folded)
+        byte_set_tables(&accel.leaving[folded], leaving[folded], fast->skip_engine);
+    accel.state = s;
+    accel.skips = 0;
+    accel.skipped = 0;
+    accel.resting = false;
+    dfa.accel_of[s] = static_cast<short>(dfa.n_accels++);
+    long row = s * stride;
+    for (long c = 0; c < stride; ++c)
+        if (stays[c]) dfa.trans[row + c] = static_cast<int32_t>(row | FAST_TRANS_ACCEL);
+}
+
+// The states that rest have their flags back, from their steps back to themselves (the
+// cells that hold their own row).
+void wake_accels(FAST_DFA &dfa) {
+    for (int k = 0; k < dfa.n_accels; ++k) {
+        FAST_ACCEL &accel = dfa.accels[k];
+        if (!accel.resting) continue;
+        long row = static_cast<long>(accel.state) * dfa.stride;
+        for (long c = 0; c < dfa.stride; ++c)
+            if (dfa.trans[row + c] == row)
+                dfa.trans[row + c] = static_cast<int32_t>(row | FAST_TRANS_ACCEL);
+        accel.resting = false;
+    }
+    dfa.wake_at = LONG_MAX;
+}
+
 // One transition on class c; returns whether a match ends before c and whether anything
 // can still match after it (through *alive).
 bool scan_step(SCAN &scan, int c, bool *alive) {
@@ -204,10 +306,15 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
         int flushes = scan.flushes;
         scan_enter(scan, next_ctx, cache->node_sets[1], n_out);
         // Record the transition only when its source survived (no flush happened).
-        if (scan.state >= 0 && scan.flushes == flushes)
+        if (scan.state >= 0 && scan.flushes == flushes) {
             dfa.trans[static_cast<long>(s) * dfa.stride + c] =
                 scan.state * dfa.stride | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
                 (accepted ? FAST_TRANS_ACCEPT : 0);
+            // A block scan state seen to step back to itself may skip (try_accel).
+            if (scan.state == s && !accepted && scan.kind == BLOCK_SCAN_KIND &&
+                fast->n_literals == 0 && dfa.accel_of[s] == FAST_ACCEL_UNTRIED)
+                try_accel(fast, cache, s);
+        }
         *alive = scan.unanchored || (scan.state >= 0 ? !dfa.dead[scan.state] : n_out > 0);
         return accepted;
     }
@@ -222,9 +329,35 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
     return accepted;
 }
 
+// Context keys of graph g: two contexts share one when every zero-width test of the
+// graph holds alike after (forward; before, reversed) either of them, whatever the other
+// side's context.
+void plan_context_keys(FAST_ENGINE *fast, int g) {
+    const FAST_GRAPH &graph = fast->graphs[g];
+    auto alike = [&](int x, int y) {
+        for (int k = 0; k < graph.zero_begin[fast->n_nodes]; ++k)
+            for (int other = 0; other < TEXT_N_CONTEXTS; ++other) {
+                EDGE_KIND kind = graph.zeros[k].kind;
+                bool at_x = is_reverse(g) ? edge_zero_width_holds(kind, other, x)
+                                          : edge_zero_width_holds(kind, x, other);
+                bool at_y = is_reverse(g) ? edge_zero_width_holds(kind, other, y)
+                                          : edge_zero_width_holds(kind, y, other);
+                if (at_x != at_y) return false;
+            }
+        return true;
+    };
+    for (int ctx = 0; ctx < TEXT_N_CONTEXTS; ++ctx) {
+        int key = 0;
+        while (!alike(key, ctx)) ++key;
+        fast->context_key[g][ctx] = static_cast<unsigned char>(key);
+    }
+}
+
 }   // namespace
 
 void fast_dfa_plan(FAST_ENGINE *fast) {
+    for (int g = 0; g < FAST_N_GRAPHS; ++g) plan_context_keys(fast, g);
+    fast->skip_engine = byte_set_fastest_engine();   // here, before any thread matches
     int stride = fast->n_classes + 3;
     int max_states = testing_max_states.load(std::memory_order_relaxed);
     if (max_states <= 0)
@@ -263,8 +396,11 @@ bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *cache) {
         dfa.pool = layout.take<int>(dfa.pool_max);
         dfa.hash_head = layout.take<int>(dfa.hash_size);
         dfa.hash_next = layout.take<int>(states);
+        dfa.accel_of = layout.take<short>(states);
+        dfa.accels = layout.take<FAST_ACCEL>(FAST_MAX_ACCELS);
     };
     if (!fast_lay_out_block(lay_out)) return false;
+    dfa.block_bytes = 0;
     flush_cache(dfa);
     return true;
 }
@@ -433,11 +569,55 @@ long line_start(const unsigned char *block, long from, long p) {
     return newline ? static_cast<const unsigned char *>(newline) - block + 1 : from;
 }
 
-}   // namespace
+// The skip of the block scan in state s (at `row`), which has FAST_TRANS_ACCEL, from just
+// after p: the first byte before stop that leaves s, or stop. A state whose skips turn
+// out short is given back to the loop for a while: its flags are cleared until the block
+// scans have read ACCEL_REST_BYTES more (the text may change).
+long skip_in_state(FAST_DFA &dfa, FAST_ACCEL &accel, long row, const unsigned char *block, long p,
+                   long stop, long length, bool folded) {
+    const BYTE_SET_TABLES &leaving = accel.leaving[folded];
+    long q = leaving.find(&leaving, block + p + 1, block + stop, block + length) - block;
+    accel.skipped += q - p;
+    if (++accel.skips == ACCEL_ROUND) {
+        if (accel.skipped < long{ACCEL_ROUND} * ACCEL_MIN_MEAN) {
+            accel.resting = true;
+            dfa.wake_at = std::min(dfa.wake_at, dfa.block_bytes + ACCEL_REST_BYTES);
+            for (long c = 0; c < dfa.stride; ++c)
+                if (dfa.trans[row + c] == (row | FAST_TRANS_ACCEL))
+                    dfa.trans[row + c] = static_cast<int32_t>(row);
+        }
+        accel.skips = 0;
+        accel.skipped = 0;
+    }
+    return q;
+}
+
+// The block scan's steps from p while they are known and carry no flag (the word of such a
+// step is the next row): returns the position of the first byte whose step leaves the
+// loop, or stop. The column's part of the address is taken before the row is known, so
+// that the chain from one byte's step to the next is the load alone.
+long run_cached_steps(const uint32_t *trans, const uint16_t *column, const unsigned char *block,
+                      long p, long stop, long *row) {
+    // unknown (negative), accepting, or a step back to a state that skips
+    constexpr uint32_t LEAVE = 0x80000000u | FAST_TRANS_ACCEPT | FAST_TRANS_ACCEL;
+    size_t at = static_cast<size_t>(*row);
+    for (; p < stop; ++p) {
+        const uint32_t *cells = trans + column[block[p]];
+#if defined(__GNUC__)
+        asm("" : "+r"(cells));   // or the compiler adds the row to the column, after the load
+#endif
+        uint32_t slot = cells[at];
+        if (slot & LEAVE) break;
+        at = slot;
+    }
+    *row = static_cast<long>(at);
+    return p;
+}
 
 // The unanchored forward DFA runs through the pieces in a loop that tests each transition
-// once. An unknown one, one after which a match ends, and the never-filled column of the
-// NUL byte (block_column) leave it. A newline leaves it only the first time it is read in
+// once. An unknown one, one after which a match ends, the never-filled column of the NUL
+// byte (block_column) and a skipping state's step back to itself leave it; the skip goes
+// on from the next byte that leaves that state, or from the bound. A newline leaves it only the first time it is read in
 // a state: then the transition at the text's end is taken, and the newline's column of
 // that state is set to the first state of a text, so that later lines start without
 // leaving the loop. The loop's bound is the cut of the piece it began in; at the bound
@@ -446,19 +626,23 @@ long line_start(const unsigned char *block, long from, long p) {
 // unanchored forward scans only when there are required literals), so one that stays in
 // the loop is the next row. The scan's flushes are counted over the whole block, so it
 // takes time linear in the bytes it reads.
-long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *block,
-                     long length, long piece_size, bool folded, bool *certain) {
+long scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *block, long length,
+                long piece_size, bool folded, bool *certain) {
     const uint16_t *column = fast->block_column[folded ? 1 : 0];
     int32_t *trans = cache->dfa.trans;
     const long stride = cache->dfa.stride;
     const long newline_column = stride - 2, nul_column = stride - 1;
     const int end_class = fast->byte_class[0];
-    constexpr uint32_t LEAVE = 0x80000000u | FAST_TRANS_ACCEPT;   // unknown (negative) or accepting
     *certain = true;
     SCAN scan;
     scan.flushes = 0;
     long piece = 0;   // a piece start at or before the current line's start
     long row = 0;
+    // The entry of the state that skipped last: the one at accel_row while the cache has
+    // not been flushed since (a flush renumbers the states).
+    FAST_ACCEL *accel = nullptr;
+    long accel_row = -1;
+    int accel_flushes = 0;
     // A piece's text starts at `at`; false when the cache gave out there.
     auto begin_text = [&](long at) {
         piece = at;
@@ -490,12 +674,8 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
     }
     long stop = std::min(piece_size, length);
     for (;;) {
-        while (p < stop) {
-            int32_t slot = trans[row + column[block[p]]];
-            if (static_cast<uint32_t>(slot) & LEAVE) break;
-            row = slot;   // no flag: the row itself
-            ++p;
-        }
+        p = run_cached_steps(reinterpret_cast<const uint32_t *>(trans), column, block, p, stop,
+                             &row);
         if (p == stop) {
             long start = line_start(block, piece, p);
             if (start + piece_size > p) {                    // a newline came before the cut
@@ -511,6 +691,15 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
         }
         long c = column[block[p]];
         int32_t slot = trans[row + c];
+        if (slot >= 0 && (slot & FAST_TRANS_ACCEL)) {   // back to itself: not to leave it
+            if (row != accel_row || scan.flushes != accel_flushes) {
+                accel = &cache->dfa.accels[cache->dfa.accel_of[row / stride]];
+                accel_row = row;
+                accel_flushes = scan.flushes;
+            }
+            p = skip_in_state(cache->dfa, *accel, row, block, p, stop, length, folded);
+            continue;
+        }
         if (c == nul_column) {   // the text ends; the rest of the piece is not text
             long start = line_start(block, piece, p);
             if (accepts_at_end()) return matched(start, p);
@@ -535,7 +724,11 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
                 p = p + 1;
                 break;
             }
-            if (scan.flushes == flushes) trans[before + newline_column] = static_cast<int32_t>(row);
+            if (scan.flushes == flushes) {
+                trans[before + newline_column] = static_cast<int32_t>(row);
+                if (row == before && cache->dfa.accel_of[row / stride] == FAST_ACCEL_UNTRIED)
+                    try_accel(fast, cache, static_cast<int>(row / stride));
+            }
             ++p;
             stop = std::min(p + piece_size, length);
             continue;
@@ -553,6 +746,18 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
     if (p >= length) return FAST_SCAN_NONE;
     *certain = false;
     return line_start(block, piece, p);
+}
+
+}   // namespace
+
+// The bytes read are counted (up to the piece answered) for the states that rest.
+long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *block,
+                     long length, long piece_size, bool folded, bool *certain) {
+    FAST_DFA &dfa = cache->dfa;
+    if (dfa.block_bytes >= dfa.wake_at) wake_accels(dfa);
+    long at = scan_block(fast, cache, block, length, piece_size, folded, certain);
+    dfa.block_bytes += at == FAST_SCAN_NONE ? length : at;
+    return at;
 }
 
 int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,

@@ -16,14 +16,16 @@
 //  - Everything a match needs is allocated by fast_build and fast_cache_create; matching
 //    allocates nothing and cannot fail.
 //  - A DFA state is the set of graph nodes reached before the zero-width closure at a
-//    position, plus the class of the neighbouring byte already read (the byte before the
-//    position when scanning forward, the byte at it when scanning backward).
+//    position, plus the context of the neighbouring byte already read (the byte before the
+//    position when scanning forward, the byte at it when scanning backward), as far as the
+//    graph's zero-width tests tell contexts apart (FAST_ENGINE::context_key).
 #ifndef ERE_FAST_H
 #define ERE_FAST_H
 
 #include <cstdint>
 #include <cstring>
 
+#include "byte_set_search.h"
 #include "ere_block.h"
 #include "ere_internal.h"
 
@@ -122,22 +124,36 @@ struct MULTI_SEARCHER {
 // ---- Lazy DFA (dfa.cpp) --------------------------------------------------------------
 
 // A known transition is the next state's row (its number times stride, below
-// FAST_TRANS_ACCEPT: a cache holds at most 4096 states of at most 258 columns), which
+// FAST_TRANS_ACCEL: a cache holds at most 4096 states of at most 259 columns), which
 // saves the scans a multiplication per byte, and flag bits above it; a word without
 // flags is the row as it is. An unknown transition is -1.
+constexpr int32_t FAST_TRANS_ACCEL = 1 << 28;    // a step of a state back to itself, in which
+                                                 // the block scan skips (FAST_ACCEL)
 constexpr int32_t FAST_TRANS_ACCEPT = 1 << 29;   // a match ends at the position before the byte
 constexpr int32_t FAST_TRANS_DEAD = 1 << 30;   // the next state has no node in flight: an anchored
                                                // scan can match nothing more, an unanchored forward
                                                // one may jump to where a required literal lets a
                                                // match start (only flagged when there are literals)
-constexpr int32_t FAST_TRANS_ROW = FAST_TRANS_ACCEPT - 1;   // the row of a known transition
+constexpr int32_t FAST_TRANS_ROW = FAST_TRANS_ACCEL - 1;   // the row of a known transition
 
 // Which scan a DFA state belongs to: its graph and whether it is unanchored (a match may
 // start at every position, so the graph's start nodes join at each one).
 constexpr int FAST_N_SCAN_KINDS = FAST_N_GRAPHS * 2;
-inline int fast_scan_kind(int graph, bool unanchored) { return graph * 2 + (unanchored ? 1 : 0); }
+constexpr int fast_scan_kind(int graph, bool unanchored) {
+    return graph * 2 + (unanchored ? 1 : 0);
+}
 inline int fast_scan_kind_graph(int kind) { return kind >> 1; }
 inline bool fast_scan_kind_unanchored(int kind) { return (kind & 1) != 0; }
+
+// A state of the block scan that most bytes leave where it is: the scan looks for the
+// next byte that does not with a vector search instead of stepping byte by byte.
+struct FAST_ACCEL {
+    BYTE_SET_TABLES leaving[2];   // by folded: the bytes whose block column leads elsewhere
+    int state;
+    int skips;      // skips since the last look at their mean length
+    long skipped;   // bytes those skips passed over
+    bool resting;   // the skips were short: the state's flags are off until FAST_DFA::wake_at
+};
 
 struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
     int max_states;   // capacity of the cache (FAST_ENGINE::dfa_states)
@@ -149,7 +165,7 @@ struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
     int *set_begin;   // per state: offset of its node set in pool
     int *set_len;
     unsigned char *scan_kind;   // per state: the scan it belongs to (fast_scan_kind)
-    unsigned char *ctx;         // per state: TEXT_CONTEXT of the byte already read
+    unsigned char *ctx;         // per state: context key of the byte already read
     unsigned char *dead;        // per state: FAST_TRANS_DEAD applies to the transitions into it
     int *pool;
     int pool_max, pool_used;
@@ -158,7 +174,18 @@ struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
     int *hash_head;   // hash_size buckets of state chains
     int *hash_next;
     int hash_size;
+    // Per state: its entry in accels, or FAST_ACCEL_UNTRIED, FAST_ACCEL_NONE. A state with
+    // an entry that is not resting has FAST_TRANS_ACCEL on exactly its steps back to itself.
+    short *accel_of;
+    FAST_ACCEL *accels;   // FAST_MAX_ACCELS, n_accels of them in use
+    int n_accels;
+    long block_bytes;   // bytes the block scans have read (as far as the pieces they answered)
+    long wake_at;       // block_bytes at which the resting states get their flags back
 };
+
+constexpr short FAST_ACCEL_UNTRIED = -1;   // the block scan has not yet seen the state loop
+constexpr short FAST_ACCEL_NONE = -2;      // too many bytes leave it, or no entry was left
+constexpr int FAST_MAX_ACCELS = 32;        // states of one cache filling that skip
 
 // ---- The engine ------------------------------------------------------------------------
 
@@ -174,6 +201,11 @@ struct FAST_ENGINE {
     FAST_GRAPH graphs[FAST_N_GRAPHS];
     int dfa_states;              // capacity of each handle's DFA cache
     unsigned char breaks[256];   // the byte is in no step of FAST_FWD: no match runs across it
+    // By graph and context: the context a DFA state keeps, the same for every context whose
+    // zero-width tests in that graph all agree with it (without word tests, say, a word
+    // byte and another one need no states of their own).
+    unsigned char context_key[FAST_N_GRAPHS][TEXT_N_CONTEXTS];
+    MULTI_ENGINE skip_engine;   // the byte-set search loops of the block scan's skips
     // The block scan's column of each byte in a DFA row, for plain text ([0]) and for text
     // matched folded to lower case ([1]): the byte's class, but the newline and the NUL
     // byte, which end a piece's text, have columns of their own (FAST_DFA::stride).
@@ -233,7 +265,8 @@ FAST_CACHE *fast_cache_create(const FAST_ENGINE *fast);
 void fast_cache_discard(FAST_CACHE *cache);
 
 // dfa.cpp
-// Sets the engine's DFA shape (dfa_states, breaks); the caches are laid out from it.
+// Sets the engine's DFA shape (dfa_states, breaks, context_key, skip_engine); the caches
+// are laid out from it.
 void fast_dfa_plan(FAST_ENGINE *fast);
 bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *dfa);
 void fast_dfa_free(FAST_DFA *dfa);

@@ -1,12 +1,16 @@
 // fuzz_diff.cpp: libFuzzer target that runs the fast engine and the walk on the same
 // call and aborts when their answers differ: start and length without a record, and
 // with one also the record (its count and that many pairs), which the library finds
-// with the walk aimed at the fast engine's answer; and every match of the text
-// (ere_line_matches_all) against the walk's ere_match_fwd called after each match.
+// with the walk aimed at the fast engine's answer; every match of the text
+// (ere_line_matches_all) against the walk's ere_match_fwd called after each match; and,
+// for a pattern without required literals, the block scan (ere_block_first_match) of the
+// bytes after the pattern, NUL bytes and newlines among them, against the walk on each
+// line piece.
 // Input: byte 0 holds the compile flag (bit 0), the match flags (bits 1-2), the
-// operation (bits 3-4) and whether the fast engine answers through a handle made by
-// ere_share (bit 5); the rest is pattern, a NUL byte, text. No call may report a match
-// it could not complete (ere_match_error). Patterns and texts are
+// operation (bits 3-4), whether the fast engine answers through a handle made by
+// ere_share (bit 5) and the block scan's piece size (bits 6-7: 500, or 2 to 4 bytes);
+// the rest is pattern, a NUL byte, text. No call may report a match it could not
+// complete (ere_match_error). Patterns and texts are
 // kept short and counted repeats small, since the walk may take exponential time.
 #include <cctype>
 #include <cstdint>
@@ -18,6 +22,7 @@
 
 #include "ere.h"
 #include "ere_block.h"
+#include "ere_operations.h"
 #include "fast.h"
 
 namespace {
@@ -150,6 +155,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::fprintf(stderr, "pattern '%s' text '%s' flags %d: every match: walk %d, fast %d\n",
                      pattern.c_str(), text.c_str(), flags, static_cast<int>(walk_spans.size()), n);
         std::abort();
+    }
+    // And the block scan: it stops at the walk's first matching piece, or, having given up,
+    // at one no later.
+    std::string block = nul ? std::string(nul + 1, rest + rest_len) : std::string();
+    if (ere->fast != nullptr && ere->fast->n_literals == 0 && block.size() <= MAX_TEXT) {
+        size_t piece_size = control >> 6 == 0 ? 500 : 1 + static_cast<size_t>(control >> 6);
+        bool folded = control & 1;
+        const char *piece = nullptr;
+        int answer = ere_block_first_match(fast_handle, block.data(), block.size(), piece_size,
+                                           folded, &piece);
+        size_t walk = walk_first_piece(ere, block, piece_size, folded);
+        size_t got = answer == ERE_BLOCK_NONE || answer == ERE_BLOCK_DECLINED
+                         ? std::string::npos
+                         : static_cast<size_t>(piece - block.data());
+        bool agrees =
+            answer == ERE_BLOCK_MAYBE ? got <= walk : answer != ERE_BLOCK_DECLINED && got == walk;
+        if (!agrees) {
+            std::fprintf(
+                stderr,
+                "pattern '%s', %zu bytes of block, pieces of %zu: answer %d at %zu, walk %zu\n",
+                pattern.c_str(), block.size(), piece_size, answer, got, walk);
+            std::abort();
+        }
     }
     ere_discard(share);
     ere_discard(ere);

@@ -328,30 +328,6 @@ TEST(EreDiff, ScansThatJumpToRequiredLiterals) {
                    "ab_ x", "a_b");
 }
 
-// The first complete piece of block whose line the walk finds to match, as a line reader
-// cuts the pieces (after a newline, or after piece_size bytes; the line ends at the first
-// NUL, a trailing newline removed), or npos; folded: each line folded to lower case.
-size_t walk_first_piece(ERE *ere, const std::string &block, size_t piece_size, bool folded) {
-    ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
-    for (size_t piece = 0; piece < block.size();) {
-        size_t newline = block.find('\n', piece);
-        size_t end =
-            std::min(newline == std::string::npos ? block.size() : newline + 1, piece + piece_size);
-        if (end == block.size() && end - piece < piece_size && newline == std::string::npos)
-            return std::string::npos;   // bytes after the last newline: no complete piece
-        std::string line = block.substr(piece, end - piece);
-        line = line.substr(0, line.find('\0'));
-        if (line.size() == end - piece && !line.empty() && line.back() == '\n') line.pop_back();
-        if (folded)
-            for (char &c : line)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        int start = 0, length = 0;
-        if (ere_match_fwd(ere, 0, line.c_str(), 0, &start, &length, nullptr)) return piece;
-        piece = end;
-    }
-    return std::string::npos;
-}
-
 // Random patterns without required literals on blocks of a few lines over the pattern's
 // bytes, with newlines, NUL bytes and upper case letters, cut into pieces of a few bytes
 // (so that lines are cut) or of 500; the block scan must stop at the walk's first matching

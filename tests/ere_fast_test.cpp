@@ -1,9 +1,12 @@
 // ere_fast_test.cpp: the fast engine on chosen cases: the patterns it declines, its
-// required literal, and a pattern whose DFA outgrows the cache. (Known answers of the
+// required literal, a pattern whose DFA outgrows the cache, and the block scan's skips
+// (long lines cut into pieces, NUL bytes, newlines and folded letters inside skips, the
+// cache flushed while states skip, states that rest and wake). (Known answers of the
 // match operations, on the fast engines and on the walk alone, are ere_match_test's.)
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <random>
@@ -11,7 +14,9 @@
 #include <vector>
 
 #include "ere.h"
+#include "ere_block.h"
 #include "ere_internal.h"
+#include "ere_operations.h"
 #include "ere_test_support.h"
 #include "ere_testing_switches.h"
 #include "fast.h"
@@ -160,6 +165,145 @@ TEST(EreFast, DfaLargerThanTheCache) {
         EXPECT_EQ(fast_length, walk_length);
     }
     ere_discard(ere);
+}
+
+// ---- The block scan's skips -------------------------------------------------------------
+
+// Where the piece that starts at `piece` ends: after its newline or at its cut.
+size_t piece_end(const std::string &block, size_t piece, size_t piece_size) {
+    size_t newline = block.find('\n', piece);
+    return std::min(newline == std::string::npos ? block.size() : newline + 1, piece + piece_size);
+}
+
+// The complete pieces of block whose lines match, found as the line search finds them
+// with the block scan (again after each piece it answers; one it is not sure of is
+// matched alone, here by the walk), or by the walk alone.
+std::vector<size_t> matching_pieces(ERE *ere, const std::string &block, size_t piece_size,
+                                    bool folded, bool by_block_scan) {
+    std::vector<size_t> pieces;
+    for (size_t at = 0; at < block.size();) {
+        std::string rest = block.substr(at);
+        size_t found = walk_first_piece(ere, rest, piece_size, folded);
+        bool matches = found != std::string::npos;
+        if (by_block_scan) {
+            const char *piece = nullptr;
+            int answer =
+                ere_block_first_match(ere, rest.data(), rest.size(), piece_size, folded, &piece);
+            EXPECT_NE(answer, ERE_BLOCK_DECLINED);
+            if (answer == ERE_BLOCK_NONE || answer == ERE_BLOCK_DECLINED) break;
+            found = static_cast<size_t>(piece - rest.data());
+            matches = answer == ERE_BLOCK_MATCH ||
+                      walk_first_piece(ere, rest.substr(found), piece_size, folded) == 0;
+        } else if (!matches) {
+            break;
+        }
+        if (matches) pieces.push_back(at + found);
+        at += piece_end(rest, found, piece_size);
+    }
+    return pieces;
+}
+
+struct SKIP_CASE {
+    const char *name;
+    const char *pattern;
+    int cflags;   // ERE_NOCASE: the lines are matched folded
+    std::string block;
+};
+
+std::string repeated(const std::string &text, int times) {
+    std::string out;
+    while (times-- > 0) out += text;
+    return out;
+}
+
+// A line of `length` bytes of filler (and its newline) with `byte` at `at`.
+std::string line_with(size_t length, char filler, size_t at, char byte) {
+    std::string line(length, filler);
+    line[at] = byte;
+    return line + "\n";
+}
+
+std::vector<SKIP_CASE> skip_cases() {
+    std::vector<SKIP_CASE> cases;
+    for (size_t at : {0, 1, 499, 500, 501, 999, 1000, 1199})
+        cases.push_back({"a digit in a line of 1200 bytes", "[0-9]", 0,
+                         line_with(1200, 'x', at, '7') + "no digit\nx2\n"});
+    cases.push_back({"a NUL byte ends the text of its piece", "[0-9]", 0,
+                     std::string("abc\0"
+                                 "5 after the NUL\n",
+                                 20) +
+                         "no digit\n" + line_with(900, 'y', 10, '\0').replace(600, 1, "4") +
+                         "x9\n"});
+    cases.push_back({"newlines inside a skip", "[0-9]", 0,
+                     repeated("no digits on this line\n", 50) + "one 1\n" + repeated("none\n", 60) +
+                         "2\n" + repeated("\n", 30) + "tail 3\n"});
+    cases.push_back({"whole lines after failing ones", "^[a-z]+$", 0,
+                     repeated("Not a (lower case) line!\n", 40) + "lowercase\n" +
+                         line_with(700, 'z', 0, 'A') + repeated("x y\n", 30) + "last\n"});
+    cases.push_back({"camel case", "[A-Z][a-z]+[A-Z][a-z]+", 0,
+                     repeated("plain words, One Two, and A few more\n", 30) + "a HelloWorld\n" +
+                         line_with(800, 'q', 510, 'C') + "BigBang\n"});
+    cases.push_back({"five digits among shorter runs", "[0-9][0-9][0-9][0-9][0-9]", 0,
+                     repeated("1234 12 123 zz 1234\n", 25) + "at 12345\n" +
+                         line_with(1100, '.', 600, '9').replace(601, 4, "8765")});
+    cases.push_back({"folded: an upper case letter skips as its lower case", "[xq][0-9]",
+                     ERE_NOCASE,
+                     repeated("lower x, upper X, no digit after\n", 30) + "UPPER X7 here\n" +
+                         repeated("Q q\n", 20) + "q5\n"});
+    cases.push_back({"folded: word tests", "\\<[a-z]\\w+[0-9]\\>", ERE_NOCASE,
+                     repeated("Nothing ends so! 1234 THING_9x ringo\n", 20) + "A Word9 here\n"});
+    return cases;
+}
+
+// Each block is searched with the default cache (where some state must skip) and with
+// one of 3 states, which the scans flush while states skip; pieces of 500 bytes and of
+// 37, which cut lines in the middle of skips.
+TEST(EreFast, BlockScanSkipsGiveTheWalksPieces) {
+    for (const SKIP_CASE &row : skip_cases())
+        for (int cache_states : {0, 3})
+            for (size_t piece_size : {500, 37}) {
+                SCOPED_TRACE(std::string(row.name) + " (" + row.pattern + "), cache " +
+                             std::to_string(cache_states) + ", pieces of " +
+                             std::to_string(piece_size));
+                DFA_CACHE_SWITCH cache(cache_states);
+                ERE_PTR ere = compile_pattern(row.pattern, row.cflags);
+                ASSERT_NE(ere, nullptr);
+                ASSERT_EQ(ere->fast->n_literals, 0);
+                bool folded = row.cflags & ERE_NOCASE;
+                std::vector<size_t> expected =
+                    matching_pieces(ere.get(), row.block, piece_size, folded, false);
+                EXPECT_EQ(matching_pieces(ere.get(), row.block, piece_size, folded, true),
+                          expected);
+                if (cache_states == 0) {
+                    EXPECT_GT(ere->cache->dfa.n_accels, 0) << "nothing skipped";
+                }
+            }
+}
+
+// Skips of a byte or two make a state rest; after 16 KiB more its skips are back.
+TEST(EreFast, BlockScanStatesRestAfterShortSkipsAndWakeLater) {
+    ERE_PTR ere = compile_pattern("[0-9][0-9][0-9][0-9][0-9]");
+    ASSERT_NE(ere, nullptr);
+    const FAST_DFA &dfa = ere->cache->dfa;
+    auto resting = [&] {
+        for (int k = 0; k < dfa.n_accels; ++k)
+            if (dfa.accels[k].resting) return true;
+        return false;
+    };
+    std::string dense = repeated("1ab2cd3ef4gh56ij\n", 100);
+    std::string sparse = repeated("no digits in these words at all\n", 5000);
+    std::string late = repeated("still none\n", 50) + "then 12345\n" + repeated("none\n", 9);
+    for (const std::string *block : {&dense, &sparse, &late}) {
+        EXPECT_EQ(matching_pieces(ere.get(), *block, 500, false, true),
+                  matching_pieces(ere.get(), *block, 500, false, false));
+        if (block == &dense) {
+            EXPECT_TRUE(resting());
+        }
+    }
+    EXPECT_FALSE(resting());
+    int skips = 0;
+    for (int k = 0; k < dfa.n_accels; ++k) skips += dfa.accels[k].skips;
+    EXPECT_GT(skips, 0);
 }
 
 // The test switches' guards put the switch back when an assertion ends the test early.

@@ -1,12 +1,13 @@
 // ere_operations.h: the three match operations behind one call for test tables, the
 // successive matches of a line found both ways (ere_match_fwd again and again, and
-// ere_line_matches_all), and the engine paths every table is run down (as ripgrep's
+// ere_line_matches_all), the walk's answer to the block scan, and the engine paths every table is run down (as ripgrep's
 // searcher tester runs each case down every path): the fast engines, the full walk
 // alone, the fast engines at the smallest DFA cache, and a handle made by ere_share.
-// Used by ere_match_test.cpp, ere_fast_test.cpp and ere_diff_test.cpp.
+// Used by ere_match_test.cpp, ere_fast_test.cpp, ere_diff_test.cpp and fuzz_diff.cpp.
 #ifndef ERE_OPERATIONS_H
 #define ERE_OPERATIONS_H
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,30 @@ inline std::string shown(const std::vector<ERE_SPAN> &spans) {
     for (const ERE_SPAN &span : spans)
         out += " " + std::to_string(span.start) + "-" + std::to_string(span.end);
     return out + " ]";
+}
+
+// The first complete piece of block whose line the walk finds to match, as a line reader
+// cuts the pieces (after a newline, or after piece_size bytes; the line ends at the first
+// NUL, a trailing newline removed), or npos; folded: each line folded to lower case.
+inline size_t walk_first_piece(ERE *ere, const std::string &block, size_t piece_size, bool folded) {
+    ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
+    for (size_t piece = 0; piece < block.size();) {
+        size_t newline = block.find('\n', piece);
+        size_t end =
+            std::min(newline == std::string::npos ? block.size() : newline + 1, piece + piece_size);
+        if (end == block.size() && end - piece < piece_size && newline == std::string::npos)
+            return std::string::npos;   // bytes after the last newline: no complete piece
+        std::string line = block.substr(piece, end - piece);
+        line = line.substr(0, line.find('\0'));
+        if (line.size() == end - piece && !line.empty() && line.back() == '\n') line.pop_back();
+        if (folded)
+            for (char &c : line)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        int start = 0, length = 0;
+        if (ere_match_fwd(ere, 0, line.c_str(), 0, &start, &length, nullptr)) return piece;
+        piece = end;
+    }
+    return std::string::npos;
 }
 
 // The ways a call can be answered; each must give the same answers.
