@@ -16,6 +16,7 @@
 #define ERE_INTERNAL_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "ere.h"
 
@@ -222,6 +223,25 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos);
 
 // ---- The compiled pattern ------------------------------------------------------------
 
+// A pattern of one group of a repeated byte test, single byte tests around it and
+// back-references to it after it (class_group.cpp): its steps.
+struct CLASS_GROUP_BYTES {
+    uint64_t bits[4];   // byte b is bit b % 64 of bits[b / 64]; never the NUL
+};
+struct CLASS_GROUP_STEP {
+    bool back;   // a back-reference to the group, else one byte of `bytes`
+    CLASS_GROUP_BYTES bytes;
+};
+constexpr int CLASS_GROUP_MAX_STEPS = 24;
+struct CLASS_GROUP_SHAPE {
+    bool found;                // the pattern has the shape; nothing else is set otherwise
+    int n_before;              // steps[0 .. n_before-1] come before the group, the rest after
+    int n_steps, n_backs;      // steps in all, back-references among them
+    CLASS_GROUP_BYTES group;   // the byte test the group repeats
+    int min, max;              // its bounds; max -1 for none
+    CLASS_GROUP_STEP steps[CLASS_GROUP_MAX_STEPS];
+};
+
 struct FAST_ENGINE;   // the linear-time engine's program (fast engine files)
 struct FAST_CACHE;    // its lazy DFA cache and scratch, one per handle
 
@@ -237,7 +257,8 @@ struct ERE {
     // With back-references: the fast engine of the relaxed pattern (relaxed.cpp), which
     // tells where no match can start; null without them, or when it was too complex.
     const FAST_ENGINE *relaxed;
-    bool owns_program;   // false for a handle made by ere_share
+    CLASS_GROUP_SHAPE class_group;   // found only for patterns of that shape
+    bool owns_program;               // false for a handle made by ere_share
     // Scratch: written by the match calls on this handle only.
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null
@@ -375,6 +396,11 @@ bool filtered_walk_answer(ERE *ere, const ERE_CALL &call, int first, ERE_START_T
 // relaxed.cpp: the full walk at the starts where the relaxed filter (ERE::relaxed) finds a
 // match of the relaxed pattern; answers every call of a pattern that has one.
 bool relaxed_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// class_group.cpp: the shape of tree into *shape (shape->found false when it has not).
+void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape);
+// class_group.cpp: the walk's answer for a pattern of that shape, found by trying the
+// group's lengths at each start; declines calls with ERE_STOP_AT_FINISH.
+bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // aimed_walk.cpp: given the match a fast engine found in *answer, writes its record to
 // call.subs; declines (subs untouched) when its memory could not be had.
 bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);

@@ -290,6 +290,74 @@ TEST(EreDiff, RelaxedFilterKeepsTheWalksAnswers) {
     EXPECT_GT(tally.compared, 0);
 }
 
+// Patterns of one group of a repeated byte test, with byte tests around it and
+// back-references to it (answered by trying the group's lengths), against the walk alone
+// at every start, for every operation and flag, records included; and patterns just
+// outside that shape (they must not take it), which the walk answers as before.
+TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
+    struct ROW {
+        const char *pattern;
+        bool shaped;
+    };
+    static const ROW fixed[] = {
+        {"(\\w+) \\1", true},
+        {"([a-z])\\1\\1", true},
+        {"(a*)\\1", true},
+        {"(a*)\\1b", true},
+        {"(a?)\\1\\1", true},
+        {"x(\\d{2,3})-\\1", true},
+        {"([ab]{0,2})\\1 \\1", true},
+        {"(.)\\1", true},
+        {"(a)\\1~a", true},
+        {"ab(b+)\\1a", true},
+        {"(\\w*)\\1", true},
+        {"([^a ]{1,})_\\1", true},
+        {"(a{0})\\1b", true},
+        {"(a|b)\\1", false},
+        {"(a)(b)\\1", false},
+        {"(^a)\\1", false},
+        {"(a)\\1$", false},
+        {"\\1(a)", false},
+        {"(a)\\2", false},
+        {"(a+)\\1*", false},
+        {"(ab)\\1", false},
+        {"(a)\\1|b", false},
+        {"(a)b*\\1", false},
+        {"(a)", false},
+    };
+    static const char *const tests[] = {"a",  "b",   "[ab]", "\\w",   ".",
+                                        "~a", "\\d", "\\s",  "[^a ]", "_"};
+    static const char *const bounds[] = {"", "?", "*", "+", "{1,3}", "{2}", "{0,}", "{0,1}"};
+    GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 91))};
+    auto any_test = [&] { return std::string(tests[gen.pick(sizeof tests / sizeof tests[0])]); };
+    std::vector<ROW> rows(std::begin(fixed), std::end(fixed));
+    std::vector<std::string> generated;
+    for (int i = 0; i < 60; ++i) {
+        std::string pattern;
+        for (int k = gen.pick(3); k > 0; --k) pattern += gen.pick(4) ? any_test() : "ab";
+        pattern += "(" + any_test() + bounds[gen.pick(sizeof bounds / sizeof bounds[0])] + ")";
+        for (int k = 1 + gen.pick(4); k > 0; --k) pattern += gen.pick(2) ? "\\1" : any_test();
+        if (pattern.find("\\1") == std::string::npos) pattern += "\\1";
+        generated.push_back(pattern);
+    }
+    for (const std::string &pattern : generated) rows.push_back(ROW{pattern.c_str(), true});
+    TALLY tally;
+    for (const ROW &row : rows) {
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, cflags, &error);
+        ASSERT_NE(ere, nullptr) << row.pattern;
+        EXPECT_EQ(ere->class_group.found, row.shaped) << row.pattern;
+        std::string alphabet = alphabet_of(row.pattern, gen);
+        std::vector<std::string> texts;
+        all_texts(alphabet, 4, texts);
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 10));
+        for (const std::string &text : texts) compare_text(ere, row.pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+}
+
 // Each pattern compared on 40 random texts, each made of a piece over `first` and one over
 // `second`.
 void long_texts_run(std::initializer_list<const char *> patterns, const char *first,

@@ -1,0 +1,226 @@
+// class_group.cpp: the engine of the strategy (strategy.cpp) for the commonest patterns
+// with back-references: one group whose contents are a single byte test repeated between
+// bounds, "([a-z])", "(\w+)", "(\d{2,4})", with only single byte tests (literals included)
+// before and after it and back-references to that group after it: '(\w+) \1',
+// '([a-z])\1\1', 'x(\d+)-\1'. Such a pattern is a sequence of fixed steps but for the
+// group's length L, so a match from a start is decided by trying each L against the text
+// directly, without the walk's paths and frames.
+// Exported to the library: class_group_shape, class_group_answer (ere_internal.h).
+//
+// Why the answers are the walk's: every path of the walk from a start consumes the bytes
+// before the group one test each, L bytes of the group's class (one way or several, all
+// with the group open at the same two positions), then the bytes after it, each
+// back-reference consuming a copy of those L bytes (the group is the only one at the top
+// level and closes before any back-reference, so "\1" is always it; other numbers are not
+// taken). A path is thus fixed by L, its end is the start plus the fixed bytes plus L once
+// more per back-reference, growing with L, and its record is the group at its offset with
+// length L. The longest match is the largest L that passes, the shortest the smallest;
+// the walk's first (or last) path to the chosen end has that same record. No state but
+// the last is a finish state (the last step, a back-reference, consumes text), so
+// ERE_STOP_AT_FINISH would change nothing; calls with it are declined all the same.
+// Invariants: the shape is found by ere_compile from the tree and only read afterwards;
+// no byte set holds the NUL, and no test reads at or past call.end.
+// Tested by ere_diff_test.cpp (against the walk on patterns of this shape and near it),
+// ere_walk_test.cpp and ere_match_test.cpp.
+#include <cstring>
+
+#include "attempts.h"
+
+namespace {
+
+void set_add(CLASS_GROUP_BYTES *set, unsigned b) { set->bits[b >> 6] |= uint64_t(1) << (b & 63); }
+
+bool set_has(const CLASS_GROUP_BYTES &set, unsigned char b) {
+    return (set.bits[b >> 6] >> (b & 63)) & 1;
+}
+
+bool sets_meet(const CLASS_GROUP_BYTES &a, const CLASS_GROUP_BYTES &b) {
+    for (int i = 0; i < 4; i++)
+        if (a.bits[i] & b.bits[i]) return true;
+    return false;
+}
+
+// The bytes the one-byte node accepts, tested as its automaton edge tests them; false
+// when node is not a one-byte test.
+bool one_byte_set(const MATCH *node, CLASS_GROUP_BYTES *set) {
+    EDGE edge{};
+    switch (node->kind) {
+    case MATCH_CHARACTER: edge.kind = EDGE_CHARACTER; break;
+    case MATCH_NCHARACTER: edge.kind = EDGE_NCHARACTER; break;
+    case MATCH_CCLASS: edge.kind = EDGE_CCLASS; break;
+    case MATCH_WORD: edge.kind = EDGE_WORD; break;
+    case MATCH_NWORD: edge.kind = EDGE_NWORD; break;
+    case MATCH_DIGIT: edge.kind = EDGE_DIGIT; break;
+    case MATCH_NDIGIT: edge.kind = EDGE_NDIGIT; break;
+    case MATCH_SPACE: edge.kind = EDGE_SPACE; break;
+    case MATCH_NSPACE: edge.kind = EDGE_NSPACE; break;
+    case MATCH_DOT: edge.kind = EDGE_DOT; break;
+    default: return false;
+    }
+    if (node->kind == MATCH_CCLASS)
+        edge.set = node->set;
+    else
+        edge.ch = static_cast<unsigned char>(node->ch);
+    *set = CLASS_GROUP_BYTES{};
+    for (unsigned b = 1; b < 256; b++)
+        if (edge_accepts_byte(&edge, b)) set_add(set, b);
+    return true;
+}
+
+// The group's contents: a one-byte test, alone or under "?", "*", "+" or "{m,n}".
+bool read_group(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
+    const MATCH *test = node;
+    shape->min = shape->max = 1;
+    switch (node->kind) {
+    case MATCH_QUERY:
+        shape->min = 0;
+        test = node->child;
+        break;
+    case MATCH_STAR:
+        shape->min = 0, shape->max = -1;
+        test = node->child;
+        break;
+    case MATCH_PLUS:
+        shape->max = -1;
+        test = node->child;
+        break;
+    case MATCH_REPEAT:
+        shape->min = node->min, shape->max = node->max;
+        test = node->body;
+        break;
+    default: break;
+    }
+    return one_byte_set(test, &shape->group);
+}
+
+bool add_step(CLASS_GROUP_SHAPE *shape, const CLASS_GROUP_STEP &step) {
+    if (shape->n_steps == CLASS_GROUP_MAX_STEPS) return false;
+    shape->steps[shape->n_steps++] = step;
+    return true;
+}
+
+// The steps of node, a factor of the top-level sequence, appended; false when it is not
+// of the shape.
+bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
+    bool after_group = shape->n_before >= 0;
+    CLASS_GROUP_STEP step{};
+    switch (node->kind) {
+    case MATCH_EMPTY: return true;
+    case MATCH_CAT: return read_sequence(node->left, shape) && read_sequence(node->right, shape);
+    case MATCH_SUB:
+        if (after_group) return false;
+        shape->n_before = shape->n_steps;
+        return read_group(node->child, shape);
+    case MATCH_BACK:
+        if (!after_group || node->index != 0) return false;
+        step.back = true;
+        shape->n_backs++;
+        return add_step(shape, step);
+    case MATCH_STRING:
+        for (int i = 1; i <= node->str[0]; i++) {
+            set_add(&step.bytes, node->str[i]);
+            if (!add_step(shape, step)) return false;
+            step.bytes = CLASS_GROUP_BYTES{};
+        }
+        return true;
+    default: return one_byte_set(node, &step.bytes) && add_step(shape, step);
+    }
+}
+
+// Whether a[0 .. n-1] and b[0 .. n-1] are the same bytes; the groups are mostly a few
+// bytes long, shorter than a call of memcmp pays for.
+bool same_bytes(const unsigned char *a, const unsigned char *b, int n) {
+    if (n > 16) return std::memcmp(a, b, size_t(n)) == 0;
+    for (int i = 0; i < n; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Whether the steps after the group hold from text + group on, the group being L bytes
+// long (the caller has made sure that they end at or before the call's end).
+bool tail_holds(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int group, int length) {
+    int pos = group + length;
+    for (int i = shape.n_before; i < shape.n_steps; i++) {
+        const CLASS_GROUP_STEP &step = shape.steps[i];
+        if (step.back) {
+            if (!same_bytes(text + pos, text + group, length)) return false;
+            pos += length;
+        } else if (!set_has(step.bytes, text[pos++])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The run of the group's class that a start's group begins in: [from, end), end being
+// call.end or a byte outside the class. The starts come in increasing order, so the run
+// of one start is mostly that of the one before it.
+struct GROUP_RUN {
+    int from = 0, end = -1;   // none yet
+};
+
+// The end of the run of the group's class that begins at text + group.
+int run_end(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, int group,
+            GROUP_RUN *run) {
+    if (run->from <= group && group <= run->end) return run->end;
+    int at = group;
+    while (at < end && set_has(shape.group, text[at])) at++;
+    *run = GROUP_RUN{group, at};
+    return at;
+}
+
+// The attempt at one start: true, with *answer (and *subs when not null) set, when a
+// match of the shape begins at `at`.
+bool class_group_attempt(const CLASS_GROUP_SHAPE &shape, const ERE_CALL &call, int at,
+                         GROUP_RUN *runs, ERE_SUBS *subs, ERE_ANSWER *answer) {
+    const auto *text = reinterpret_cast<const unsigned char *>(call.text);
+    int pos = at;
+    for (int i = 0; i < shape.n_before; i++, pos++)
+        if (pos >= call.end || !set_has(shape.steps[i].bytes, text[pos])) return false;
+    int group = pos;
+    // The longest group whose steps after it still end by call.end.
+    int fixed_after = shape.n_steps - shape.n_before - shape.n_backs;
+    int room = call.end - group - fixed_after;
+    if (room < 0) return false;
+    int run = run_end(shape, text, call.end, group, runs) - group;
+    if (shape.max >= 0 && run > shape.max) run = shape.max;
+    if ((long long)run * (shape.n_backs + 1) > room) run = room / (shape.n_backs + 1);
+    if (run < shape.min) return false;
+    // A shorter group leaves a byte of its class where the first step after it tests a
+    // byte: when that step's set has none of the class, only the whole run can pass.
+    const CLASS_GROUP_STEP &next = shape.steps[shape.n_before];
+    int fewest = !next.back && !sets_meet(next.bytes, shape.group) ? run : shape.min;
+    bool shortest = (call.flags & ERE_SHORTEST) != 0;
+    for (int length = shortest ? fewest : run; shortest ? length <= run : length >= fewest;
+         length += shortest ? 1 : -1) {
+        if (!tail_holds(shape, text, group, length)) continue;
+        int end = group + length + fixed_after + shape.n_backs * length;
+        *answer = ERE_ANSWER{true, at, end - at};
+        if (subs != nullptr) {
+            subs->count = 1;
+            subs->sub[0].offset = group;
+            subs->sub[0].length = length;
+        }
+        return true;
+    }
+    return false;
+}
+
+}   // namespace
+
+void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
+    *shape = CLASS_GROUP_SHAPE{};
+    shape->n_before = -1;
+    shape->found = read_sequence(tree, shape) && shape->n_backs > 0;
+}
+
+bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
+    if (call.flags & ERE_STOP_AT_FINISH) return false;
+    GROUP_RUN runs;
+    return attempts_answer(
+        ere, call, call.op == ERE_OP_LAST ? 0 : call.start, nullptr,
+        [&](int at, ERE_SUBS *subs, ERE_ANSWER *found) {
+            return class_group_attempt(ere->class_group, call, at, &runs, subs, found);
+        },
+        answer);
+}
