@@ -313,9 +313,10 @@ unsigned shortest_match(const MATCH *node);
 int count_sub(const MATCH *node);
 bool got_backrefs(const MATCH *node);
 MATCH *remove_subs(MATCH *node);
-// relaxed.cpp: a copy of the tree in which each back-reference stands for ".*" and no
-// group marker is left: it matches at least every match of node, with the same start and
-// end. Null, code ERE_ERR_NOMEM, when the heap refuses (nothing is left allocated).
+// relaxed.cpp: a copy of the tree in which each back-reference stands for the contents
+// of the groups it may refer to, loosened (or for ".*"), and no group marker is left: it
+// matches at least every match of node, with the same start and end. Null, code
+// ERE_ERR_NOMEM, when the heap refuses (nothing is left allocated).
 MATCH *relaxed_tree(const MATCH *node, int *error);
 
 // ---- Automaton construction (fsm.cpp) ---------------------------------------------------

@@ -256,10 +256,14 @@ TEST(EreDiff, SameAnswersWithTheSmallestCache) {
 // groups and groups that never close, then random groups around random terms.
 TEST(EreDiff, RelaxedFilterKeepsTheWalksAnswers) {
     static const char *const fixed[] = {
-        "(\\w+) \\1",   "([a-z])\\1\\1", "(a*)\\1b",      "(^a)\\1",     "(\\<a)\\1\\>",
-        "(a|b)*\\1$",   "()\\1*x",       "(a)((b)\\1)",   "((a)\\2)\\1", "(a)\\1|b",
-        "x(a\\1)",      "(a)(b)\\3",     "(\\B)\\1a",     "(a?)+\\1",    "\\1(a)",
-        "(a){2}\\1\\y", "(ab|a)\\1*$",   "([ab])\\1{2,}", "(.)\\1",      "(a)\\1~a",
+        "(\\w+) \\1",       "([a-z])\\1\\1",     "(a*)\\1b",        "(^a)\\1",
+        "(\\<a)\\1\\>",     "(a|b)*\\1$",        "()\\1*x",         "(a)((b)\\1)",
+        "((a)\\2)\\1",      "(a)\\1|b",          "x(a\\1)",         "(a)(b)\\3",
+        "(\\B)\\1a",        "(a?)+\\1",          "\\1(a)",          "(a){2}\\1\\y",
+        "(ab|a)\\1*$",      "([ab])\\1{2,}",     "(.)\\1",          "(a)\\1~a",
+        "(a|ab)(c|bcd)\\1", "(a|ab)(c|bcd)\\2d", "(a*)+\\1b",       "((a)\\2|b)\\1",
+        "(a)|(b)\\1",       "(^a|b)\\1",         "(\\<a|b\\>)\\1 ", "(a(b)\\1)\\1",
+        "(a{2,3}|b)\\1\\1", "(a\\1)\\1",
     };
     TALLY tally;
     GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 77))};
