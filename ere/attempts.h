@@ -17,19 +17,19 @@
 
 #include "ere_internal.h"
 
-// The operation of call, at the starts from `first` on that may_start allows (null: all).
+// The operation of call, trying the starts from `first` on (for ERE_OP_AT the call's
+// start); first must not pass a start where a match begins.
 template <class ATTEMPT>
-bool attempts_answer(ERE *ere, const ERE_CALL &call, int first, ERE_START_TEST *may_start,
-                     ATTEMPT &&attempt, ERE_ANSWER *answer) {
+bool attempts_answer(ERE *ere, const ERE_CALL &call, int first, ATTEMPT &&attempt,
+                     ERE_ANSWER *answer) {
     answer->found = false;
-    auto allowed = [&](int at) { return may_start == nullptr || may_start(ere, call, at); };
     if (call.op == ERE_OP_AT) {
-        if (allowed(call.start)) attempt(call.start, call.subs, answer);
+        attempt(call.start, call.subs, answer);
         return true;
     }
     if (call.op != ERE_OP_LAST) {
         for (int i = first; i <= call.end - ere->min_len; i++)
-            if (allowed(i) && attempt(i, call.subs, answer)) break;
+            if (attempt(i, call.subs, answer)) break;
         return true;
     }
     // Among matches ending at the same place, the longest (earliest start) stays; with
@@ -39,7 +39,7 @@ bool attempts_answer(ERE *ere, const ERE_CALL &call, int first, ERE_START_TEST *
     ERE_SUBS *record = call.subs == nullptr ? nullptr : &local;
     for (int pos = first; pos <= call.end - ere->min_len; pos++) {
         ERE_ANSWER at;
-        if (!allowed(pos) || !attempt(pos, record, &at)) continue;
+        if (!attempt(pos, record, &at)) continue;
         if (answer->found && at.start + at.length < answer->start + answer->length + step) continue;
         *answer = at;
         if (call.subs != nullptr) {

@@ -218,7 +218,7 @@ bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     if (call.flags & ERE_STOP_AT_FINISH) return false;
     GROUP_RUN runs;
     return attempts_answer(
-        ere, call, call.op == ERE_OP_LAST ? 0 : call.start, nullptr,
+        ere, call, call.op == ERE_OP_LAST ? 0 : call.start,
         [&](int at, ERE_SUBS *subs, ERE_ANSWER *found) {
             return class_group_attempt(ere->class_group, call, at, &runs, subs, found);
         },

@@ -388,12 +388,10 @@ typedef bool ERE_ENGINE(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 
 // match.cpp: the match operations as loops of exhaustive walks; answers every call.
 bool full_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
-// Whether a match of call may start at offset at; false only where none can.
-typedef bool ERE_START_TEST(ERE *ere, const ERE_CALL &call, int at);
-// match.cpp: full_walk_answer, trying only the starts from `first` on (for ERE_OP_AT the
-// call's start) that may_start allows; first must not pass a start where a match begins.
-bool filtered_walk_answer(ERE *ere, const ERE_CALL &call, int first, ERE_START_TEST *may_start,
-                          ERE_ANSWER *answer);
+// match.cpp: the walk from offset at; true, with *answer (and *subs when not null) set,
+// when a match begins there; sets ere->match_error when it was cut short for want of
+// memory.
+bool walk_attempt(ERE *ere, const ERE_CALL &call, int at, ERE_SUBS *subs, ERE_ANSWER *answer);
 // relaxed.cpp: the full walk at the starts where the relaxed filter (ERE::relaxed) finds a
 // match of the relaxed pattern; answers every call of a pattern that has one.
 bool relaxed_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);

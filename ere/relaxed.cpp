@@ -27,8 +27,10 @@
 // shared null_match.
 // Tested by ere_diff_test.cpp (the walk with and without the filter on patterns with
 // back-references), ere_match_test.cpp and ere_alloc_failure_test.cpp.
+#include <algorithm>
 #include <cstring>
 
+#include "attempts.h"
 #include "fast.h"
 
 namespace {
@@ -244,20 +246,53 @@ bool relaxed_starts_at(ERE *ere, const ERE_CALL &call, int at) {
                              false) != FAST_SCAN_NONE;
 }
 
+// The starts of relaxed matches that end at or before call.end, marked by one backward
+// scan per window of FAST_STARTS_SPAN positions (the handle's relaxed cache holds the
+// marks); the positions asked for never decrease.
+struct RELAXED_STARTS {
+    ERE *ere;
+    const ERE_CALL &call;
+    int last_start;   // no match that starts later fits
+    int lo, hi;       // the marks cover [lo, hi]; none yet while hi < lo
+};
+
+bool relaxed_marked(RELAXED_STARTS &starts, int at) {
+    FAST_CACHE *cache = starts.ere->relaxed_cache;
+    if (at > starts.hi) {
+        starts.lo = at;
+        starts.hi = std::min(starts.last_start, at + FAST_STARTS_SPAN - 1);
+        fast_scan_starts(starts.ere->relaxed, cache, FAST_REV,
+                         reinterpret_cast<const unsigned char *>(starts.call.text), starts.call.end,
+                         starts.lo, starts.hi, cache->starts);
+    }
+    int k = at - starts.lo;
+    return (cache->starts[k >> 6] >> (k & 63)) & 1;
+}
+
 }   // namespace
 
 bool relaxed_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
-    int first = call.start;
-    if (call.op != ERE_OP_AT) {
-        // The first start of any relaxed match; the searches try no earlier one.
-        int lo = call.op == ERE_OP_LAST ? 0 : call.start;
-        first = fast_scan_backward(ere->relaxed, ere->relaxed_cache, FAST_REV, true,
-                                   reinterpret_cast<const unsigned char *>(call.text), call.end, lo,
-                                   call.end - ere->min_len);
-        if (first == FAST_SCAN_NONE) {
-            answer->found = false;
-            return true;
-        }
+    if (call.op == ERE_OP_AT) {
+        answer->found = false;
+        if (relaxed_starts_at(ere, call, call.start))
+            walk_attempt(ere, call, call.start, call.subs, answer);
+        return true;
     }
-    return filtered_walk_answer(ere, call, first, relaxed_starts_at, answer);
+    // The first start of any relaxed match; the searches try no earlier one.
+    int lo = call.op == ERE_OP_LAST ? 0 : call.start;
+    int last_start = call.end - ere->min_len;
+    int first = fast_scan_backward(ere->relaxed, ere->relaxed_cache, FAST_REV, true,
+                                   reinterpret_cast<const unsigned char *>(call.text), call.end, lo,
+                                   last_start);
+    if (first == FAST_SCAN_NONE) {
+        answer->found = false;
+        return true;
+    }
+    RELAXED_STARTS starts{ere, call, last_start, first, first - 1};
+    return attempts_answer(
+        ere, call, first,
+        [&](int at, ERE_SUBS *subs, ERE_ANSWER *found) {
+            return relaxed_marked(starts, at) && walk_attempt(ere, call, at, subs, found);
+        },
+        answer);
 }
