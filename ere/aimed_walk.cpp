@@ -167,6 +167,9 @@ bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     // allowed that many, meets the record's path; a walk that would take more gives up,
     // and the table is built. After a walk that gave up, the next calls of the handle
     // build the table at once: a pattern whose walk gave up once will mostly do so again.
+    if (class_sequence_record(ere->class_sequence, call.flags, call.text, answer->start,
+                              answer->length, call.subs))
+        return true;
     int target = answer->start + answer->length;
     if (ere->record_walk_skips > 0) {
         ere->record_walk_skips--;

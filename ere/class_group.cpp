@@ -28,43 +28,10 @@
 
 namespace {
 
-void set_add(CLASS_GROUP_BYTES *set, unsigned b) { set->bits[b >> 6] |= uint64_t(1) << (b & 63); }
-
-bool set_has(const CLASS_GROUP_BYTES &set, unsigned char b) {
-    return (set.bits[b >> 6] >> (b & 63)) & 1;
-}
-
-bool sets_meet(const CLASS_GROUP_BYTES &a, const CLASS_GROUP_BYTES &b) {
+bool sets_meet(const ERE_BYTE_SET &a, const ERE_BYTE_SET &b) {
     for (int i = 0; i < 4; i++)
         if (a.bits[i] & b.bits[i]) return true;
     return false;
-}
-
-// The bytes the one-byte node accepts, tested as its automaton edge tests them; false
-// when node is not a one-byte test.
-bool one_byte_set(const MATCH *node, CLASS_GROUP_BYTES *set) {
-    EDGE edge{};
-    switch (node->kind) {
-    case MATCH_CHARACTER: edge.kind = EDGE_CHARACTER; break;
-    case MATCH_NCHARACTER: edge.kind = EDGE_NCHARACTER; break;
-    case MATCH_CCLASS: edge.kind = EDGE_CCLASS; break;
-    case MATCH_WORD: edge.kind = EDGE_WORD; break;
-    case MATCH_NWORD: edge.kind = EDGE_NWORD; break;
-    case MATCH_DIGIT: edge.kind = EDGE_DIGIT; break;
-    case MATCH_NDIGIT: edge.kind = EDGE_NDIGIT; break;
-    case MATCH_SPACE: edge.kind = EDGE_SPACE; break;
-    case MATCH_NSPACE: edge.kind = EDGE_NSPACE; break;
-    case MATCH_DOT: edge.kind = EDGE_DOT; break;
-    default: return false;
-    }
-    if (node->kind == MATCH_CCLASS)
-        edge.set = node->set;
-    else
-        edge.ch = static_cast<unsigned char>(node->ch);
-    *set = CLASS_GROUP_BYTES{};
-    for (unsigned b = 1; b < 256; b++)
-        if (edge_accepts_byte(&edge, b)) set_add(set, b);
-    return true;
 }
 
 // The group's contents: a one-byte test, alone or under "?", "*", "+" or "{m,n}".
@@ -90,7 +57,7 @@ bool read_group(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
         break;
     default: break;
     }
-    return one_byte_set(test, &shape->group);
+    return byte_set_of_node(test, &shape->group);
 }
 
 bool add_step(CLASS_GROUP_SHAPE *shape, const CLASS_GROUP_STEP &step) {
@@ -118,12 +85,12 @@ bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
         return add_step(shape, step);
     case MATCH_STRING:
         for (int i = 1; i <= node->str[0]; i++) {
-            set_add(&step.bytes, node->str[i]);
+            byte_set_add(&step.bytes, node->str[i]);
             if (!add_step(shape, step)) return false;
-            step.bytes = CLASS_GROUP_BYTES{};
+            step.bytes = ERE_BYTE_SET{};
         }
         return true;
-    default: return one_byte_set(node, &step.bytes) && add_step(shape, step);
+    default: return byte_set_of_node(node, &step.bytes) && add_step(shape, step);
     }
 }
 
@@ -145,7 +112,7 @@ bool tail_holds(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int g
         if (step.back) {
             if (!same_bytes(text + pos, text + group, length)) return false;
             pos += length;
-        } else if (!set_has(step.bytes, text[pos++])) {
+        } else if (!byte_set_has(step.bytes, text[pos++])) {
             return false;
         }
     }
@@ -164,7 +131,7 @@ int run_end(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, 
             GROUP_RUN *run) {
     if (run->from <= group && group <= run->end) return run->end;
     int at = group;
-    while (at < end && set_has(shape.group, text[at])) at++;
+    while (at < end && byte_set_has(shape.group, text[at])) at++;
     *run = GROUP_RUN{group, at};
     return at;
 }
@@ -176,7 +143,7 @@ bool class_group_attempt(const CLASS_GROUP_SHAPE &shape, const ERE_CALL &call, i
     const auto *text = reinterpret_cast<const unsigned char *>(call.text);
     int pos = at;
     for (int i = 0; i < shape.n_before; i++, pos++)
-        if (pos >= call.end || !set_has(shape.steps[i].bytes, text[pos])) return false;
+        if (pos >= call.end || !byte_set_has(shape.steps[i].bytes, text[pos])) return false;
     int group = pos;
     // The longest group whose steps after it still end by call.end.
     int fixed_after = shape.n_steps - shape.n_before - shape.n_backs;

@@ -123,6 +123,7 @@ ERE *ere_compile(const char *pattern, int flags, int *error) {
     if (*error == ERE_OK) {
         ere->min_len = int(shortest_match(ere->tree));
         class_group_shape(ere->tree, &ere->class_group);
+        class_sequence_shape(ere->tree, &ere->class_sequence);
         ere->fast = nullptr;
         ere->relaxed = nullptr;
         ere->owns_program = true;

@@ -223,23 +223,51 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos);
 
 // ---- The compiled pattern ------------------------------------------------------------
 
+// The bytes one byte test accepts (byte_set.cpp): byte b is bit b % 64 of bits[b / 64];
+// never the NUL.
+struct ERE_BYTE_SET {
+    uint64_t bits[4];
+};
+inline void byte_set_add(ERE_BYTE_SET *set, unsigned b) {
+    set->bits[b >> 6] |= uint64_t(1) << (b & 63);
+}
+inline bool byte_set_has(const ERE_BYTE_SET &set, unsigned char b) {
+    return (set.bits[b >> 6] >> (b & 63)) & 1;
+}
+
 // A pattern of one group of a repeated byte test, single byte tests around it and
 // back-references to it after it (class_group.cpp): its steps.
-struct CLASS_GROUP_BYTES {
-    uint64_t bits[4];   // byte b is bit b % 64 of bits[b / 64]; never the NUL
-};
 struct CLASS_GROUP_STEP {
     bool back;   // a back-reference to the group, else one byte of `bytes`
-    CLASS_GROUP_BYTES bytes;
+    ERE_BYTE_SET bytes;
 };
 constexpr int CLASS_GROUP_MAX_STEPS = 24;
 struct CLASS_GROUP_SHAPE {
-    bool found;                // the pattern has the shape; nothing else is set otherwise
-    int n_before;              // steps[0 .. n_before-1] come before the group, the rest after
-    int n_steps, n_backs;      // steps in all, back-references among them
-    CLASS_GROUP_BYTES group;   // the byte test the group repeats
-    int min, max;              // its bounds; max -1 for none
+    bool found;             // the pattern has the shape; nothing else is set otherwise
+    int n_before;           // steps[0 .. n_before-1] come before the group, the rest after
+    int n_steps, n_backs;   // steps in all, back-references among them
+    ERE_BYTE_SET group;     // the byte test the group repeats
+    int min, max;           // its bounds; max -1 for none
     CLASS_GROUP_STEP steps[CLASS_GROUP_MAX_STEPS];
+};
+
+// A pattern that is a sequence of byte tests, each alone or repeated, with groups around
+// runs of them (class_sequence.cpp): its tests and groups.
+struct CLASS_SEQUENCE_TEST {
+    ERE_BYTE_SET bytes;
+    int min, max;      // the bytes it takes; max -1 for no maximum
+    bool most_first;   // "*" and "+": the walk tries the most bytes first, else the fewest
+};
+struct CLASS_SEQUENCE_GROUP {
+    int first, end;   // the group holds tests[first .. end-1]
+};
+constexpr int CLASS_SEQUENCE_MAX_TESTS = 16;
+constexpr int CLASS_SEQUENCE_MAX_GROUPS = 20;
+struct CLASS_SEQUENCE_SHAPE {
+    bool found;   // the pattern has the shape and at least one group
+    int n_tests, n_groups;
+    CLASS_SEQUENCE_TEST tests[CLASS_SEQUENCE_MAX_TESTS];
+    CLASS_SEQUENCE_GROUP groups[CLASS_SEQUENCE_MAX_GROUPS];   // in the order they close
 };
 
 struct FAST_ENGINE;   // the linear-time engine's program (fast engine files)
@@ -257,8 +285,9 @@ struct ERE {
     // With back-references: the fast engine of the relaxed pattern (relaxed.cpp), which
     // tells where no match can start; null without them, or when it was too complex.
     const FAST_ENGINE *relaxed;
-    CLASS_GROUP_SHAPE class_group;   // found only for patterns of that shape
-    bool owns_program;               // false for a handle made by ere_share
+    CLASS_GROUP_SHAPE class_group;         // found only for patterns of that shape
+    CLASS_SEQUENCE_SHAPE class_sequence;   // likewise
+    bool owns_program;                     // false for a handle made by ere_share
     // Scratch: written by the match calls on this handle only.
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null
@@ -395,6 +424,16 @@ bool walk_attempt(ERE *ere, const ERE_CALL &call, int at, ERE_SUBS *subs, ERE_AN
 // relaxed.cpp: the full walk at the starts where the relaxed filter (ERE::relaxed) finds a
 // match of the relaxed pattern; answers every call of a pattern that has one.
 bool relaxed_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// byte_set.cpp: the bytes the one-byte test node accepts, as its automaton edge tests
+// them; false when node is not a one-byte test (a literal, a class, ".", "~c", "\\w"...).
+bool byte_set_of_node(const MATCH *node, ERE_BYTE_SET *set);
+// class_sequence.cpp: the shape of tree into *shape (shape->found false when it has not).
+void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape);
+// class_sequence.cpp: the record the walk gives for the match text[start, start + length)
+// of a pattern of that shape into *subs; false, subs untouched, when it declines (the
+// shape not found, ERE_STOP_AT_FINISH, a match too long for its tables).
+bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,
+                           int start, int length, ERE_SUBS *subs);
 // class_group.cpp: the shape of tree into *shape (shape->found false when it has not).
 void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape);
 // class_group.cpp: the walk's answer for a pattern of that shape, found by trying the

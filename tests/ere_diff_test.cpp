@@ -362,6 +362,72 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
     EXPECT_EQ(tally.mismatches, 0);
 }
 
+// Records of patterns that are sequences of byte tests, alone or repeated, with groups
+// around runs of them (found from the counts each test can take, not by walking), against
+// the walk's records for every operation, start and flag: greedy and lazy repetitions
+// side by side, empty groups, more groups than a record holds; and patterns just outside
+// that shape, whose records the aimed walk gives.
+TEST(EreDiff, ClassSequenceRecordsAreTheWalks) {
+    struct ROW {
+        const char *pattern;
+        bool shaped;
+    };
+    static const ROW fixed[] = {
+        {"([a-z]+)_([a-z]+)", true},
+        {"(a*)(a*)", true},
+        {"(a?)(a*)(a?)", true},
+        {"(a{0,})(a?)", true},
+        {"(a{1,2})(a+)b?", true},
+        {"x(\\w*)(\\d{2,3}) ", true},
+        {"()a(b*)()", true},
+        {"(a)(b)(a)(b)(a)(b)(a)(b)(a)(b)", true},
+        {"([^a ]*)( )(.+)", true},
+        {"(ab[ab]?a)b*", true},
+        {"a(~a*)\\W", true},
+        {"a*b+", false},
+        {"(a|b)(a*)", false},
+        {"(a*)^", false},
+        {"(ab)*", false},
+        {"((a)b)", true},
+    };
+    static const char *const tests[] = {"a",  "b",   "[ab]", "\\w",   ".",
+                                        "~a", "\\d", " ",    "[^a ]", "_"};
+    static const char *const bounds[] = {"", "?", "*", "+", "{1,3}", "{2}", "{0,}", "{1,}"};
+    GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 53))};
+    auto any_test = [&] {
+        return std::string(tests[gen.pick(sizeof tests / sizeof tests[0])]) +
+               bounds[gen.pick(sizeof bounds / sizeof bounds[0])];
+    };
+    std::vector<ROW> rows(std::begin(fixed), std::end(fixed));
+    std::vector<std::string> generated;
+    for (int i = 0; i < 60; ++i) {
+        std::string pattern;
+        for (int k = 1 + gen.pick(3); k > 0; --k) {
+            std::string run;
+            for (int j = 1 + gen.pick(2); j > 0; --j) run += any_test();
+            pattern += gen.pick(3) ? "(" + run + ")" : run;
+        }
+        if (pattern.find('(') == std::string::npos) pattern = "(" + pattern + ")";
+        generated.push_back(pattern);
+    }
+    for (const std::string &pattern : generated) rows.push_back(ROW{pattern.c_str(), true});
+    TALLY tally;
+    for (const ROW &row : rows) {
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, cflags, &error);
+        ASSERT_NE(ere, nullptr) << row.pattern;
+        EXPECT_EQ(ere->class_sequence.found, row.shaped) << row.pattern;
+        std::string alphabet = alphabet_of(row.pattern, gen);
+        std::vector<std::string> texts;
+        all_texts(alphabet, 4, texts);
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 10));
+        for (const std::string &text : texts) compare_text(ere, row.pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+}
+
 // Each pattern compared on 40 random texts, each made of a piece over `first` and one over
 // `second`.
 void long_texts_run(std::initializer_list<const char *> patterns, const char *first,

@@ -1,0 +1,137 @@
+// class_sequence.cpp: the record of a match, given its span (a fast engine's answer), for
+// the commonest patterns asked for records: a sequence of byte tests, each alone or under
+// "?", "*", "+" or "{m,n}", with groups around runs of them: '([a-z]+)_([a-z]+)',
+// '(\d{4})-(\d\d)', 'x([^ ]*) (\w+)'. The record follows from the length each test takes,
+// found from a table of where the rest of the sequence can still end at the match's end,
+// in time linear in the match, without the walk's paths and frames.
+// Exported to the library: class_sequence_shape, class_sequence_record (ere_internal.h).
+//
+// Why the record is the walk's: a path of the walk over such a pattern is fixed by the
+// number of bytes each test takes (one way to take them, the group markers at the same
+// positions), and the walk tries those numbers in order, test by test: a "*" or a "+"
+// first tries another pass (the most bytes first), a "?" and the optional and looping
+// copies of "{m,n}" are first skipped (the fewest first), as the automaton's edge lists
+// are built. The longest match's record is that of the first path in that order that
+// reaches the match's end: each test takes the first count, in its order, from which the
+// rest can still end there. The shortest match's record is that of the last such path:
+// each test takes the last such count. ERE_STOP_AT_FINISH stops paths at finish states
+// within the sequence, which this does not follow: such calls are declined.
+// Invariants: the shape is found by ere_compile from the tree and only read afterwards;
+// the tables live on the stack (matches longer than they hold are declined); no byte set
+// holds the NUL.
+// Tested by ere_diff_test.cpp (records against the walk's on patterns of this shape) and
+// ere_walk_test.cpp.
+#include "ere_internal.h"
+
+namespace {
+
+constexpr int CLASS_SEQUENCE_MAX_SPAN = 512;   // the longest match whose record is found here
+
+bool add_test(CLASS_SEQUENCE_SHAPE *shape, const CLASS_SEQUENCE_TEST &test) {
+    if (shape->n_tests == CLASS_SEQUENCE_MAX_TESTS) return false;
+    shape->tests[shape->n_tests++] = test;
+    return true;
+}
+
+// A byte test with its bounds and order; false when node is not one.
+bool read_test(const MATCH *node, CLASS_SEQUENCE_TEST *test) {
+    const MATCH *body = node;
+    *test = CLASS_SEQUENCE_TEST{};
+    test->min = test->max = 1;
+    switch (node->kind) {
+    case MATCH_QUERY: test->min = 0, body = node->child; break;
+    case MATCH_STAR: test->min = 0, test->max = -1, test->most_first = true; break;
+    case MATCH_PLUS: test->max = -1, test->most_first = true; break;
+    case MATCH_REPEAT: test->min = node->min, test->max = node->max, body = node->body; break;
+    default: break;
+    }
+    if (node->kind == MATCH_STAR || node->kind == MATCH_PLUS) body = node->child;
+    return byte_set_of_node(body, &test->bytes);
+}
+
+// The tests of node, a factor of the sequence (inside a group when in_group), appended.
+bool read_sequence(const MATCH *node, CLASS_SEQUENCE_SHAPE *shape, bool in_group) {
+    CLASS_SEQUENCE_TEST test{};
+    switch (node->kind) {
+    case MATCH_EMPTY: return true;
+    case MATCH_CAT:
+        return read_sequence(node->left, shape, in_group) &&
+               read_sequence(node->right, shape, in_group);
+    case MATCH_SUB: {
+        if (in_group || shape->n_groups == CLASS_SEQUENCE_MAX_GROUPS) return false;
+        int first = shape->n_tests;
+        if (!read_sequence(node->child, shape, true)) return false;
+        shape->groups[shape->n_groups++] = CLASS_SEQUENCE_GROUP{first, shape->n_tests};
+        return true;
+    }
+    case MATCH_STRING:
+        test.min = test.max = 1;
+        for (int i = 1; i <= node->str[0]; i++) {
+            test.bytes = ERE_BYTE_SET{};
+            byte_set_add(&test.bytes, node->str[i]);
+            if (!add_test(shape, test)) return false;
+        }
+        return true;
+    default: return read_test(node, &test) && add_test(shape, test);
+    }
+}
+
+// The most bytes test may take at bytes + pos before `length`: its bytes from there, up
+// to its maximum.
+int most_count(const CLASS_SEQUENCE_TEST &test, int run) {
+    return test.max >= 0 && test.max < run ? test.max : run;
+}
+
+}   // namespace
+
+void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape) {
+    *shape = CLASS_SEQUENCE_SHAPE{};
+    shape->found = read_sequence(tree, shape, false) && shape->n_groups > 0;
+}
+
+bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,
+                           int start, int length, ERE_SUBS *subs) {
+    if (!shape.found || (flags & ERE_STOP_AT_FINISH) || length >= CLASS_SEQUENCE_MAX_SPAN)
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text + start);
+    int n = shape.n_tests;
+    // ends[i][p]: tests i.. can take bytes[p, length) exactly (rows of length + 1).
+    bool ends[CLASS_SEQUENCE_MAX_TESTS + 1][CLASS_SEQUENCE_MAX_SPAN];
+    int run[CLASS_SEQUENCE_MAX_SPAN + 1];     // bytes of test i's set from p on
+    int later[CLASS_SEQUENCE_MAX_SPAN + 1];   // positions q >= p with ends[i + 1][q]
+    for (int p = 0; p <= length; p++) ends[n][p] = p == length;
+    for (int i = n - 1; i >= 0; i--) {
+        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        later[length + 1] = 0;
+        run[length] = 0;
+        for (int p = length; p >= 0; p--) {
+            later[p] = later[p + 1] + ends[i + 1][p];
+            if (p < length) run[p] = byte_set_has(test.bytes, bytes[p]) ? run[p + 1] + 1 : 0;
+            int most = most_count(test, run[p]);
+            ends[i][p] = most >= test.min && later[p + test.min] - later[p + most + 1] > 0;
+        }
+    }
+    if (!ends[0][0]) return false;   // not the pattern's match: leave it to the walk
+    // Each test takes its first count (the last, for the shortest) in its order from which
+    // the rest still ends there.
+    bool last = (flags & ERE_SHORTEST) != 0;
+    int at[CLASS_SEQUENCE_MAX_TESTS + 1];   // where each test starts
+    at[0] = 0;
+    for (int i = 0; i < n; i++) {
+        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        int fits = 0;
+        while (at[i] + fits < length && byte_set_has(test.bytes, bytes[at[i] + fits])) fits++;
+        int most = most_count(test, fits);
+        bool fewest_first = !test.most_first != last;
+        int count = fewest_first ? test.min : most;
+        while (!ends[i + 1][at[i] + count]) count += fewest_first ? 1 : -1;
+        at[i + 1] = at[i] + count;
+    }
+    int reported = shape.n_groups < ERE_MAX_SUBS ? shape.n_groups : ERE_MAX_SUBS;
+    subs->count = reported;
+    for (int g = 0; g < reported; g++) {
+        subs->sub[g].offset = start + at[shape.groups[g].first];
+        subs->sub[g].length = at[shape.groups[g].end] - at[shape.groups[g].first];
+    }
+    return true;
+}
