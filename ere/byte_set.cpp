@@ -28,6 +28,6 @@ bool byte_set_of_node(const MATCH *node, ERE_BYTE_SET *set) {
         edge.ch = static_cast<unsigned char>(node->ch);
     *set = ERE_BYTE_SET{};
     for (unsigned b = 1; b < 256; b++)
-        if (edge_accepts_byte(&edge, b)) byte_set_add(set, b);
+        if (edge_accepts_byte(&edge, b)) ere_byte_set_add(set, b);
     return true;
 }

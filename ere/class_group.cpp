@@ -85,7 +85,7 @@ bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
         return add_step(shape, step);
     case MATCH_STRING:
         for (int i = 1; i <= node->str[0]; i++) {
-            byte_set_add(&step.bytes, node->str[i]);
+            ere_byte_set_add(&step.bytes, node->str[i]);
             if (!add_step(shape, step)) return false;
             step.bytes = ERE_BYTE_SET{};
         }
@@ -112,7 +112,7 @@ bool tail_holds(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int g
         if (step.back) {
             if (!same_bytes(text + pos, text + group, length)) return false;
             pos += length;
-        } else if (!byte_set_has(step.bytes, text[pos++])) {
+        } else if (!ere_byte_set_has(step.bytes, text[pos++])) {
             return false;
         }
     }
@@ -131,7 +131,7 @@ int run_end(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, 
             GROUP_RUN *run) {
     if (run->from <= group && group <= run->end) return run->end;
     int at = group;
-    while (at < end && byte_set_has(shape.group, text[at])) at++;
+    while (at < end && ere_byte_set_has(shape.group, text[at])) at++;
     *run = GROUP_RUN{group, at};
     return at;
 }
@@ -143,7 +143,7 @@ bool class_group_attempt(const CLASS_GROUP_SHAPE &shape, const ERE_CALL &call, i
     const auto *text = reinterpret_cast<const unsigned char *>(call.text);
     int pos = at;
     for (int i = 0; i < shape.n_before; i++, pos++)
-        if (pos >= call.end || !byte_set_has(shape.steps[i].bytes, text[pos])) return false;
+        if (pos >= call.end || !ere_byte_set_has(shape.steps[i].bytes, text[pos])) return false;
     int group = pos;
     // The longest group whose steps after it still end by call.end.
     int fixed_after = shape.n_steps - shape.n_before - shape.n_backs;

@@ -68,7 +68,7 @@ bool read_sequence(const MATCH *node, CLASS_SEQUENCE_SHAPE *shape, bool in_group
         test.min = test.max = 1;
         for (int i = 1; i <= node->str[0]; i++) {
             test.bytes = ERE_BYTE_SET{};
-            byte_set_add(&test.bytes, node->str[i]);
+            ere_byte_set_add(&test.bytes, node->str[i]);
             if (!add_test(shape, test)) return false;
         }
         return true;
@@ -106,7 +106,7 @@ bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const c
         run[length] = 0;
         for (int p = length; p >= 0; p--) {
             later[p] = later[p + 1] + ends[i + 1][p];
-            if (p < length) run[p] = byte_set_has(test.bytes, bytes[p]) ? run[p + 1] + 1 : 0;
+            if (p < length) run[p] = ere_byte_set_has(test.bytes, bytes[p]) ? run[p + 1] + 1 : 0;
             int most = most_count(test, run[p]);
             ends[i][p] = most >= test.min && later[p + test.min] - later[p + most + 1] > 0;
         }
@@ -120,7 +120,7 @@ bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const c
     for (int i = 0; i < n; i++) {
         const CLASS_SEQUENCE_TEST &test = shape.tests[i];
         int fits = 0;
-        while (at[i] + fits < length && byte_set_has(test.bytes, bytes[at[i] + fits])) fits++;
+        while (at[i] + fits < length && ere_byte_set_has(test.bytes, bytes[at[i] + fits])) fits++;
         int most = most_count(test, fits);
         bool fewest_first = !test.most_first != last;
         int count = fewest_first ? test.min : most;

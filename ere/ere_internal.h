@@ -228,10 +228,10 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos);
 struct ERE_BYTE_SET {
     uint64_t bits[4];
 };
-inline void byte_set_add(ERE_BYTE_SET *set, unsigned b) {
+inline void ere_byte_set_add(ERE_BYTE_SET *set, unsigned b) {
     set->bits[b >> 6] |= uint64_t(1) << (b & 63);
 }
-inline bool byte_set_has(const ERE_BYTE_SET &set, unsigned char b) {
+inline bool ere_byte_set_has(const ERE_BYTE_SET &set, unsigned char b) {
     return (set.bits[b >> 6] >> (b & 63)) & 1;
 }
 
