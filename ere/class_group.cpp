@@ -1,25 +1,29 @@
 // class_group.cpp: the engine of the strategy (strategy.cpp) for the commonest patterns
 // with back-references: one group whose contents are a single byte test repeated between
-// bounds, "([a-z])", "(\w+)", "(\d{2,4})", with only single byte tests (literals included)
-// before and after it and back-references to that group after it: '(\w+) \1',
-// '([a-z])\1\1', 'x(\d+)-\1'. Such a pattern is a sequence of fixed steps but for the
-// group's length L, so a match from a start is decided by trying each L against the text
-// directly, without the walk's paths and frames.
+// bounds, "([a-z])", "(\w+)", "(\d{2,4})", with only single byte tests (literals
+// included) and tests of position ("^", "$", the word tests) before and after it, and
+// back-references to that group after it: '(\w+) \1', '([a-z])\1\1', '\<(\w+) \1\>',
+// 'x(\d+)-\1'. Such a pattern is a sequence of fixed steps but for the group's length L,
+// so a match from a start is decided by trying each L against the text directly, without
+// the walk's paths and frames.
 // Exported to the library: class_group_shape, class_group_answer (ere_internal.h).
 //
-// Why the answers are the walk's: every path of the walk from a start consumes the bytes
-// before the group one test each, L bytes of the group's class (one way or several, all
-// with the group open at the same two positions), then the bytes after it, each
-// back-reference consuming a copy of those L bytes (the group is the only one at the top
-// level and closes before any back-reference, so "\1" is always it; other numbers are not
-// taken). A path is thus fixed by L, its end is the start plus the fixed bytes plus L once
-// more per back-reference, growing with L, and its record is the group at its offset with
-// length L. The longest match is the largest L that passes, the shortest the smallest;
-// the walk's first (or last) path to the chosen end has that same record. No state but
-// the last is a finish state (the last step, a back-reference, consumes text), so
-// ERE_STOP_AT_FINISH would change nothing; calls with it are declined all the same.
+// Why the answers are the walk's: every path of the walk from a start takes the steps
+// before the group in turn (a byte each, or a test of position at the place it is
+// reached), L bytes of the group's class (one way or several, all with the group open at
+// the same two positions), then the steps after it, each back-reference consuming a copy
+// of those L bytes (the group is the only one at the top level and closes before any
+// back-reference, so "\1" is always it; other numbers are not taken). A path is thus
+// fixed by L, its end is the start plus the fixed bytes plus L once more per
+// back-reference, growing with L, and its record is the group at its offset with length
+// L. The longest match is the largest L that passes, the shortest the smallest; the
+// walk's first (or last) path to the chosen end has that same record. Every step but the
+// group's is an edge of its own (none is an epsilon), so no state but the last is a
+// finish state and ERE_STOP_AT_FINISH would change nothing; calls with it are declined
+// all the same.
 // Invariants: the shape is found by ere_compile from the tree and only read afterwards;
-// no byte set holds the NUL, and no test reads at or past call.end.
+// no byte set holds the NUL; no byte test reads at or past call.end (a test of position
+// may look at the byte at call.end, as the walk's does).
 // Tested by ere_diff_test.cpp (against the walk on patterns of this shape and near it),
 // ere_walk_test.cpp and ere_match_test.cpp.
 #include <cstring>
@@ -66,6 +70,19 @@ bool add_step(CLASS_GROUP_SHAPE *shape, const CLASS_GROUP_STEP &step) {
     return true;
 }
 
+// The zero-width edge kind of a test of position; EDGE_N_KINDS for other nodes.
+EDGE_KIND position_test(const MATCH *node) {
+    switch (node->kind) {
+    case MATCH_START: return EDGE_START;
+    case MATCH_END: return EDGE_END;
+    case MATCH_WORD_START: return EDGE_WORD_START;
+    case MATCH_WORD_END: return EDGE_WORD_END;
+    case MATCH_NBOUNDARY: return EDGE_NBOUNDARY;
+    case MATCH_BOUNDARY: return EDGE_BOUNDARY;
+    default: return EDGE_N_KINDS;
+    }
+}
+
 // The steps of node, a factor of the top-level sequence, appended; false when it is not
 // of the shape.
 bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
@@ -80,7 +97,7 @@ bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
         return read_group(node->child, shape);
     case MATCH_BACK:
         if (!after_group || node->index != 0) return false;
-        step.back = true;
+        step.kind = CLASS_GROUP_BACK;
         shape->n_backs++;
         return add_step(shape, step);
     case MATCH_STRING:
@@ -89,9 +106,26 @@ bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
             if (!add_step(shape, step)) return false;
             step.bytes = ERE_BYTE_SET{};
         }
+        shape->n_bytes_after += after_group ? node->str[0] : 0;
         return true;
-    default: return byte_set_of_node(node, &step.bytes) && add_step(shape, step);
+    default:
+        step.test = position_test(node);
+        if (step.test != EDGE_N_KINDS) {
+            step.kind = CLASS_GROUP_POSITION;
+            return add_step(shape, step);
+        }
+        shape->n_bytes_after += after_group;
+        return byte_set_of_node(node, &step.bytes) && add_step(shape, step);
     }
+}
+
+// Whether the step at text + pos, one of position or of one byte, holds there.
+bool step_holds(const CLASS_GROUP_STEP &step, const unsigned char *text, int pos) {
+    if (step.kind == CLASS_GROUP_BYTE) return ere_byte_set_has(step.bytes, text[pos]);
+    EDGE edge{};
+    edge.kind = step.test;
+    const auto *chars = reinterpret_cast<const char *>(text);
+    return edge_advance(&edge, chars, chars + pos) == 0;
 }
 
 // Whether a[0 .. n-1] and b[0 .. n-1] are the same bytes; the groups are mostly a few
@@ -109,11 +143,13 @@ bool tail_holds(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int g
     int pos = group + length;
     for (int i = shape.n_before; i < shape.n_steps; i++) {
         const CLASS_GROUP_STEP &step = shape.steps[i];
-        if (step.back) {
+        if (step.kind == CLASS_GROUP_BACK) {
             if (!same_bytes(text + pos, text + group, length)) return false;
             pos += length;
-        } else if (!ere_byte_set_has(step.bytes, text[pos++])) {
+        } else if (!step_holds(step, text, pos)) {
             return false;
+        } else {
+            pos += step.kind == CLASS_GROUP_BYTE;
         }
     }
     return true;
@@ -124,7 +160,18 @@ bool tail_holds(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int g
 // of one start is mostly that of the one before it.
 struct GROUP_RUN {
     int from = 0, end = -1;   // none yet
+    // No start before this can match: with no steps before the group and no maximum, a
+    // group that must take its whole run meets the steps after it at the run's end,
+    // whichever start in the run it began at.
+    int dead_end = -1;
 };
+
+// Whether the steps after the group up to the first that consumes text hold at pos.
+bool first_steps_hold(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, int pos) {
+    for (int i = shape.n_before; i < shape.first_after; i++)
+        if (!step_holds(shape.steps[i], text, pos)) return false;
+    return pos < end && step_holds(shape.steps[shape.first_after], text, pos);
+}
 
 // The end of the run of the group's class that begins at text + group.
 int run_end(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, int group,
@@ -141,27 +188,34 @@ int run_end(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, 
 bool class_group_attempt(const CLASS_GROUP_SHAPE &shape, const ERE_CALL &call, int at,
                          GROUP_RUN *runs, ERE_SUBS *subs, ERE_ANSWER *answer) {
     const auto *text = reinterpret_cast<const unsigned char *>(call.text);
+    if (at < runs->dead_end) return false;
     int pos = at;
-    for (int i = 0; i < shape.n_before; i++, pos++)
-        if (pos >= call.end || !ere_byte_set_has(shape.steps[i].bytes, text[pos])) return false;
+    for (int i = 0; i < shape.n_before; i++) {
+        const CLASS_GROUP_STEP &step = shape.steps[i];
+        if (step.kind == CLASS_GROUP_BYTE && pos >= call.end) return false;
+        if (!step_holds(step, text, pos)) return false;
+        pos += step.kind == CLASS_GROUP_BYTE;
+    }
     int group = pos;
     // The longest group whose steps after it still end by call.end.
-    int fixed_after = shape.n_steps - shape.n_before - shape.n_backs;
-    int room = call.end - group - fixed_after;
+    int room = call.end - group - shape.n_bytes_after;
     if (room < 0) return false;
-    int run = run_end(shape, text, call.end, group, runs) - group;
+    int whole = run_end(shape, text, call.end, group, runs);
+    if (shape.whole_run_only && shape.n_before == 0 && shape.max < 0 &&
+        !first_steps_hold(shape, text, call.end, whole)) {
+        runs->dead_end = whole;
+        return false;
+    }
+    int run = whole - group;
     if (shape.max >= 0 && run > shape.max) run = shape.max;
     if ((long long)run * (shape.n_backs + 1) > room) run = room / (shape.n_backs + 1);
     if (run < shape.min) return false;
-    // A shorter group leaves a byte of its class where the first step after it tests a
-    // byte: when that step's set has none of the class, only the whole run can pass.
-    const CLASS_GROUP_STEP &next = shape.steps[shape.n_before];
-    int fewest = !next.back && !sets_meet(next.bytes, shape.group) ? run : shape.min;
+    int fewest = shape.whole_run_only ? run : shape.min;
     bool shortest = (call.flags & ERE_SHORTEST) != 0;
     for (int length = shortest ? fewest : run; shortest ? length <= run : length >= fewest;
          length += shortest ? 1 : -1) {
         if (!tail_holds(shape, text, group, length)) continue;
-        int end = group + length + fixed_after + shape.n_backs * length;
+        int end = group + length + shape.n_bytes_after + shape.n_backs * length;
         *answer = ERE_ANSWER{true, at, end - at};
         if (subs != nullptr) {
             subs->count = 1;
@@ -179,6 +233,15 @@ void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
     *shape = CLASS_GROUP_SHAPE{};
     shape->n_before = -1;
     shape->found = read_sequence(tree, shape) && shape->n_backs > 0;
+    if (!shape->found) return;
+    // A shorter group leaves a byte of its class where the first step after it that
+    // consumes text tests a byte: when that step's set has none of the class, only the
+    // whole run can pass. (A back-reference follows the group, so there is such a step.)
+    int next = shape->n_before;
+    while (shape->steps[next].kind == CLASS_GROUP_POSITION) next++;
+    const CLASS_GROUP_STEP &first = shape->steps[next];
+    shape->first_after = next;
+    shape->whole_run_only = first.kind == CLASS_GROUP_BYTE && !sets_meet(first.bytes, shape->group);
 }
 
 bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {

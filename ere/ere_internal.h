@@ -237,8 +237,14 @@ inline bool ere_byte_set_has(const ERE_BYTE_SET &set, unsigned char b) {
 
 // A pattern of one group of a repeated byte test, single byte tests around it and
 // back-references to it after it (class_group.cpp): its steps.
+enum CLASS_GROUP_STEP_KIND : unsigned char {
+    CLASS_GROUP_BYTE,       // one byte of `bytes`
+    CLASS_GROUP_BACK,       // a back-reference to the group
+    CLASS_GROUP_POSITION,   // the zero-width test `test` ("^", "$", the word tests)
+};
 struct CLASS_GROUP_STEP {
-    bool back;   // a back-reference to the group, else one byte of `bytes`
+    CLASS_GROUP_STEP_KIND kind;
+    EDGE_KIND test;   // CLASS_GROUP_POSITION
     ERE_BYTE_SET bytes;
 };
 constexpr int CLASS_GROUP_MAX_STEPS = 24;
@@ -246,6 +252,10 @@ struct CLASS_GROUP_SHAPE {
     bool found;             // the pattern has the shape; nothing else is set otherwise
     int n_before;           // steps[0 .. n_before-1] come before the group, the rest after
     int n_steps, n_backs;   // steps in all, back-references among them
+    int n_bytes_after;      // byte steps after the group
+    int first_after;        // the first step after the group that consumes text
+    bool whole_run_only;    // that step tests a byte none of the group's class: the
+                            // group takes the whole run of its class, or fails
     ERE_BYTE_SET group;     // the byte test the group repeats
     int min, max;           // its bounds; max -1 for none
     CLASS_GROUP_STEP steps[CLASS_GROUP_MAX_STEPS];

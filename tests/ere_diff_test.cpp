@@ -320,7 +320,15 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
         {"(a|b)\\1", false},
         {"(a)(b)\\1", false},
         {"(^a)\\1", false},
-        {"(a)\\1$", false},
+        {"(a)\\1$", true},
+        {"(a*) \\1", true},
+        {"(\\w*)_\\1\\>", true},
+        {"\\<(\\w+) \\1\\>", true},
+        {"^(a*)\\1$", true},
+        {"(a+)\\B\\1", true},
+        {"\\y(.)\\1\\y", true},
+        {"a\\>(b?) \\1", true},
+        {"(a\\>)\\1", false},
         {"\\1(a)", false},
         {"(a)\\2", false},
         {"(a+)\\1*", false},
@@ -332,15 +340,22 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
     static const char *const tests[] = {"a",  "b",   "[ab]", "\\w",   ".",
                                         "~a", "\\d", "\\s",  "[^a ]", "_"};
     static const char *const bounds[] = {"", "?", "*", "+", "{1,3}", "{2}", "{0,}", "{0,1}"};
+    static const char *const positions[] = {"^", "$", "\\<", "\\>", "\\B", "\\y"};
     GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 91))};
     auto any_test = [&] { return std::string(tests[gen.pick(sizeof tests / sizeof tests[0])]); };
+    // A step outside the group: mostly a byte test, at times a test of position.
+    auto any_step = [&] {
+        return gen.pick(5)
+                   ? any_test()
+                   : std::string(positions[gen.pick(sizeof positions / sizeof positions[0])]);
+    };
     std::vector<ROW> rows(std::begin(fixed), std::end(fixed));
     std::vector<std::string> generated;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 80; ++i) {
         std::string pattern;
-        for (int k = gen.pick(3); k > 0; --k) pattern += gen.pick(4) ? any_test() : "ab";
+        for (int k = gen.pick(3); k > 0; --k) pattern += gen.pick(4) ? any_step() : "ab";
         pattern += "(" + any_test() + bounds[gen.pick(sizeof bounds / sizeof bounds[0])] + ")";
-        for (int k = 1 + gen.pick(4); k > 0; --k) pattern += gen.pick(2) ? "\\1" : any_test();
+        for (int k = 1 + gen.pick(4); k > 0; --k) pattern += gen.pick(2) ? "\\1" : any_step();
         if (pattern.find("\\1") == std::string::npos) pattern += "\\1";
         generated.push_back(pattern);
     }
