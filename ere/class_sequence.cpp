@@ -82,18 +82,37 @@ int most_count(const CLASS_SEQUENCE_TEST &test, int run) {
     return test.max >= 0 && test.max < run ? test.max : run;
 }
 
-}   // namespace
-
-void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape) {
-    *shape = CLASS_SEQUENCE_SHAPE{};
-    shape->found = read_sequence(tree, shape, false) && shape->n_groups > 0;
+// The bytes test i could take at bytes + pos: its set's run there, before length.
+int fits_at(const CLASS_SEQUENCE_TEST &test, const unsigned char *bytes, int length, int pos) {
+    int fits = 0;
+    while (pos + fits < length && ere_byte_set_has(test.bytes, bytes[pos + fits])) fits++;
+    return fits;
 }
 
-bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,
-                           int start, int length, ERE_SUBS *subs) {
-    if (!shape.found || (flags & ERE_STOP_AT_FINISH) || length >= CLASS_SEQUENCE_MAX_SPAN)
-        return false;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text + start);
+// Whether test takes its counts fewest first in the order the record follows: the
+// walk's order for the longest match, its reverse for the shortest (last).
+bool fewest_first(const CLASS_SEQUENCE_TEST &test, bool last) { return !test.most_first != last; }
+
+// The counts without the table: each test takes its first count in its order, whatever
+// the rest can do. When that ends exactly at length it is the first path of all, so the
+// first to end there. False otherwise (at then holds nothing).
+bool counts_first(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *bytes, int length,
+                  bool last, int *at) {
+    at[0] = 0;
+    for (int i = 0; i < shape.n_tests; i++) {
+        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        int most = most_count(test, fits_at(test, bytes, length, at[i]));
+        if (most < test.min) return false;
+        at[i + 1] = at[i] + (fewest_first(test, last) ? test.min : most);
+    }
+    return at[shape.n_tests] == length;
+}
+
+// The counts from the table of where the rest of the sequence can still end at length:
+// each test takes its first count in its order from which the rest ends there. False
+// when no path ends there (not the pattern's match: left to the walk).
+bool counts_by_table(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *bytes, int length,
+                     bool last, int *at) {
     int n = shape.n_tests;
     // ends[i][p]: tests i.. can take bytes[p, length) exactly (rows of length + 1).
     bool ends[CLASS_SEQUENCE_MAX_TESTS + 1][CLASS_SEQUENCE_MAX_SPAN];
@@ -111,22 +130,36 @@ bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const c
             ends[i][p] = most >= test.min && later[p + test.min] - later[p + most + 1] > 0;
         }
     }
-    if (!ends[0][0]) return false;   // not the pattern's match: leave it to the walk
-    // Each test takes its first count (the last, for the shortest) in its order from which
-    // the rest still ends there.
-    bool last = (flags & ERE_SHORTEST) != 0;
-    int at[CLASS_SEQUENCE_MAX_TESTS + 1];   // where each test starts
+    if (!ends[0][0]) return false;
     at[0] = 0;
     for (int i = 0; i < n; i++) {
         const CLASS_SEQUENCE_TEST &test = shape.tests[i];
-        int fits = 0;
-        while (at[i] + fits < length && ere_byte_set_has(test.bytes, bytes[at[i] + fits])) fits++;
-        int most = most_count(test, fits);
-        bool fewest_first = !test.most_first != last;
-        int count = fewest_first ? test.min : most;
-        while (!ends[i + 1][at[i] + count]) count += fewest_first ? 1 : -1;
+        int most = most_count(test, fits_at(test, bytes, length, at[i]));
+        bool fewest = fewest_first(test, last);
+        int count = fewest ? test.min : most;
+        while (!ends[i + 1][at[i] + count]) count += fewest ? 1 : -1;
         at[i + 1] = at[i] + count;
     }
+    return true;
+}
+
+}   // namespace
+
+void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape) {
+    *shape = CLASS_SEQUENCE_SHAPE{};
+    shape->found = read_sequence(tree, shape, false) && shape->n_groups > 0;
+}
+
+bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,
+                           int start, int length, ERE_SUBS *subs) {
+    if (!shape.found || (flags & ERE_STOP_AT_FINISH) || length >= CLASS_SEQUENCE_MAX_SPAN)
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text + start);
+    bool last = (flags & ERE_SHORTEST) != 0;
+    int at[CLASS_SEQUENCE_MAX_TESTS + 1];   // where each test starts
+    if (!counts_first(shape, bytes, length, last, at) &&
+        !counts_by_table(shape, bytes, length, last, at))
+        return false;
     int reported = shape.n_groups < ERE_MAX_SUBS ? shape.n_groups : ERE_MAX_SUBS;
     subs->count = reported;
     for (int g = 0; g < reported; g++) {
