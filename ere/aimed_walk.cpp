@@ -2,8 +2,10 @@
 // match_fsm_record gives the sub-expression record that the exhaustive walk (walk.cpp)
 // leaves for that end, in time polynomial in pattern and text.
 // Exported to the library: match_fsm_record and the engine aimed_walk_record
-// (ere_internal.h), which first runs the same walk without its table, for a bounded
-// number of steps: most matches are walked whole that way in a few steps per byte.
+// (ere_internal.h), which first asks class_sequence.cpp (the record of a pattern that is
+// a sequence of byte tests with groups, found without walking), then runs the same walk
+// without its table, for a bounded number of steps: most matches are walked whole that
+// way in a few steps per byte.
 //
 // It walks the same paths in the same order as the exhaustive walk, on the same path
 // machinery (walk_path.h), but stops at the path whose record the full walk would leave,

@@ -302,7 +302,7 @@ struct ERE {
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null
     FAST_CACHE *relaxed_cache;   // the relaxed engine's; null when relaxed is null
-    int record_walk_skips;       // aimed_walk_record: calls left that skip the bounded walk
+    int record_walk_skips;       // aimed_walk_record: calls left that skip the walk without table
     int match_error;             // the outcome of the last match call (ere_match_error)
 };
 

@@ -16,8 +16,10 @@
 //  These three, the fast engines, exist only for patterns without back-references (a
 //  back-reference is not regular), and a test may switch them off.
 //  4. The aimed walk (aimed_walk.cpp): when a record is wanted, the fast engines' match
-//     is walked again, aimed at its end, for the record the full walk would give. It
-//     declines when it cannot have its memory.
+//     is walked again, aimed at its end, for the record the full walk would give (for a
+//     pattern that is a sequence of byte tests with groups, the record comes from the
+//     counts each test takes instead, class_sequence.cpp). It declines when it cannot
+//     have its memory.
 //  5. For patterns with back-references, instead of the fast engines (and switched off
 //     with them): the class-group engine (class_group.cpp) when the pattern is one group
 //     of a repeated byte test with single byte tests and back-references to it around
