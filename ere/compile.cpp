@@ -124,6 +124,8 @@ ERE *ere_compile(const char *pattern, int flags, int *error) {
         *error = ERE_ERR_TOO_MANY_SUBS;
     if (*error == ERE_OK) {
         ere->min_len = int(shortest_match(ere->tree));
+        class_group_shape(ere->tree, &ere->class_group);
+        class_sequence_shape(ere->tree, &ere->class_sequence);
         ere->fast = nullptr;
         ere->relaxed = nullptr;
         ere->owns_program = true;

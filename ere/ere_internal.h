@@ -16,6 +16,7 @@
 #define ERE_INTERNAL_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "ere.h"
 
@@ -225,6 +226,63 @@ int edge_advance(const EDGE *edge, const char *text, const char *pos);
 // The longest string that whole_literal_find (whole_literal.h) takes a pattern for.
 constexpr int ERE_WHOLE_LITERAL_MAX = 255;
 
+// The bytes one byte test accepts (byte_set.cpp): byte b is bit b % 64 of bits[b / 64];
+// never the NUL.
+struct ERE_BYTE_SET {
+    uint64_t bits[4];
+};
+inline void ere_byte_set_add(ERE_BYTE_SET *set, unsigned b) {
+    set->bits[b >> 6] |= uint64_t(1) << (b & 63);
+}
+inline bool ere_byte_set_has(const ERE_BYTE_SET &set, unsigned char b) {
+    return (set.bits[b >> 6] >> (b & 63)) & 1;
+}
+
+// A pattern of one group of a repeated byte test, single byte tests around it and
+// back-references to it after it (class_group.cpp): its steps.
+enum CLASS_GROUP_STEP_KIND : unsigned char {
+    CLASS_GROUP_BYTE,       // one byte of `bytes`
+    CLASS_GROUP_BACK,       // a back-reference to the group
+    CLASS_GROUP_POSITION,   // the zero-width test `test` ("^", "$", the word tests)
+};
+struct CLASS_GROUP_STEP {
+    CLASS_GROUP_STEP_KIND kind;
+    EDGE_KIND test;   // CLASS_GROUP_POSITION
+    ERE_BYTE_SET bytes;
+};
+constexpr int CLASS_GROUP_MAX_STEPS = 24;
+struct CLASS_GROUP_SHAPE {
+    bool found;             // the pattern has the shape; nothing else is set otherwise
+    int n_before;           // steps[0 .. n_before-1] come before the group, the rest after
+    int n_steps, n_backs;   // steps in all, back-references among them
+    int n_bytes_after;      // byte steps after the group
+    int first_after;        // the first step after the group that consumes text
+    bool whole_run_only;    // that step tests a byte none of the group's class: the
+                            // group takes the whole run of its class, or fails
+    ERE_BYTE_SET group;     // the byte test the group repeats
+    int min, max;           // its bounds; max -1 for none
+    CLASS_GROUP_STEP steps[CLASS_GROUP_MAX_STEPS];
+};
+
+// A pattern that is a sequence of byte tests, each alone or repeated, with groups around
+// runs of them (class_sequence.cpp): its tests and groups.
+struct CLASS_SEQUENCE_TEST {
+    ERE_BYTE_SET bytes;
+    int min, max;      // the bytes it takes; max -1 for no maximum
+    bool most_first;   // "*" and "+": the walk tries the most bytes first, else the fewest
+};
+struct CLASS_SEQUENCE_GROUP {
+    int first, end;   // the group holds tests[first .. end-1]
+};
+constexpr int CLASS_SEQUENCE_MAX_TESTS = 16;
+constexpr int CLASS_SEQUENCE_MAX_GROUPS = 20;
+struct CLASS_SEQUENCE_SHAPE {
+    bool found;   // the pattern has the shape and at least one group
+    int n_tests, n_groups;
+    CLASS_SEQUENCE_TEST tests[CLASS_SEQUENCE_MAX_TESTS];
+    CLASS_SEQUENCE_GROUP groups[CLASS_SEQUENCE_MAX_GROUPS];   // in the order they close
+};
+
 struct FAST_ENGINE;   // the linear-time engine's program (fast engine files)
 struct FAST_CACHE;    // its lazy DFA cache and scratch, one per handle
 
@@ -240,6 +298,8 @@ struct ERE {
     // With back-references: the fast engine of the relaxed pattern (relaxed.cpp), which
     // tells where no match can start; null without them, or when it was too complex.
     const FAST_ENGINE *relaxed;
+    CLASS_GROUP_SHAPE class_group;         // found only for patterns of that shape
+    CLASS_SEQUENCE_SHAPE class_sequence;   // likewise
     bool owns_program;   // false for a handle made by ere_share
     // The pattern is this string alone (whole_literal.h): whole_literal_len bytes, or 0
     // when it is anything else.
@@ -249,7 +309,7 @@ struct ERE {
     const char **gates;   // the walk's gates, one per edge slot of fsm; all null between calls
     FAST_CACHE *cache;    // the fast engine's; null when fast is null
     FAST_CACHE *relaxed_cache;   // the relaxed engine's; null when relaxed is null
-    int record_walk_skips;       // aimed_walk_record: calls left that skip the bounded walk
+    int record_walk_skips;       // aimed_walk_record: calls left that skip the walk without table
     int match_error;             // the outcome of the last match call (ere_match_error)
 };
 
@@ -299,9 +359,10 @@ unsigned shortest_match(const MATCH *node);
 int count_sub(const MATCH *node);
 bool got_backrefs(const MATCH *node);
 MATCH *remove_subs(MATCH *node);
-// relaxed.cpp: a copy of the tree in which each back-reference stands for ".*" and no
-// group marker is left: it matches at least every match of node, with the same start and
-// end. Null, code ERE_ERR_NOMEM, when the heap refuses (nothing is left allocated).
+// relaxed.cpp: a copy of the tree in which each back-reference stands for the contents
+// of the groups it may refer to, loosened (or for ".*"), and no group marker is left: it
+// matches at least every match of node, with the same start and end. Null, code
+// ERE_ERR_NOMEM, when the heap refuses (nothing is left allocated).
 MATCH *relaxed_tree(const MATCH *node, int *error);
 
 // ---- Automaton construction (fsm.cpp) ---------------------------------------------------
@@ -373,15 +434,28 @@ typedef bool ERE_ENGINE(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 
 // match.cpp: the match operations as loops of exhaustive walks; answers every call.
 bool full_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
-// Whether a match of call may start at offset at; false only where none can.
-typedef bool ERE_START_TEST(ERE *ere, const ERE_CALL &call, int at);
-// match.cpp: full_walk_answer, trying only the starts from `first` on (for ERE_OP_AT the
-// call's start) that may_start allows; first must not pass a start where a match begins.
-bool filtered_walk_answer(ERE *ere, const ERE_CALL &call, int first, ERE_START_TEST *may_start,
-                          ERE_ANSWER *answer);
+// match.cpp: the walk from offset at; true, with *answer (and *subs when not null) set,
+// when a match begins there; sets ere->match_error when it was cut short for want of
+// memory.
+bool walk_attempt(ERE *ere, const ERE_CALL &call, int at, ERE_SUBS *subs, ERE_ANSWER *answer);
 // relaxed.cpp: the full walk at the starts where the relaxed filter (ERE::relaxed) finds a
 // match of the relaxed pattern; answers every call of a pattern that has one.
 bool relaxed_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// byte_set.cpp: the bytes the one-byte test node accepts, as its automaton edge tests
+// them; false when node is not a one-byte test (a literal, a class, ".", "~c", "\\w"...).
+bool byte_set_of_node(const MATCH *node, ERE_BYTE_SET *set);
+// class_sequence.cpp: the shape of tree into *shape (shape->found false when it has not).
+void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape);
+// class_sequence.cpp: the record the walk gives for the match text[start, start + length)
+// of a pattern of that shape into *subs; false, subs untouched, when it declines (the
+// shape not found, ERE_STOP_AT_FINISH, a match too long for its tables).
+bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,
+                           int start, int length, ERE_SUBS *subs);
+// class_group.cpp: the shape of tree into *shape (shape->found false when it has not).
+void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape);
+// class_group.cpp: the walk's answer for a pattern of that shape, found by trying the
+// group's lengths at each start; declines calls with ERE_STOP_AT_FINISH.
+bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // aimed_walk.cpp: given the match a fast engine found in *answer, writes its record to
 // call.subs; declines (subs untouched) when its memory could not be had.
 bool aimed_walk_record(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);

@@ -1,25 +1,19 @@
 // match.cpp: the full walk as an engine of the strategy (strategy.cpp): each match
 // operation as a loop of single attempts of the exhaustive walk (match_fsm) at chosen
-// start offsets:
-//   ERE_OP_AT     one attempt, at the given offset;
-//   ERE_OP_FIRST  offsets from the given one upwards, the first that matches wins
-//                 (ERE_OP_ANY likewise, without a record);
-//   ERE_OP_LAST   every offset from 0, the match ending furthest right wins.
-// filtered_walk_answer is the same loop over the starts from a given first one that a
-// test allows, for the engines that know where no match can start (relaxed.cpp).
-// Exported to the library: full_walk_answer, filtered_walk_answer (ere_internal.h).
+// start offsets (attempts.h): for ERE_OP_AT the given one, for ERE_OP_FIRST and
+// ERE_OP_ANY those from it upwards, for ERE_OP_LAST every offset from 0.
+// walk_attempt is one attempt, for the engines that try the walk at chosen starts only
+// (relaxed.cpp).
+// Exported to the library: full_walk_answer, walk_attempt (ere_internal.h).
 // Invariants: it answers every call, for every pattern, and sets ere->match_error when
 // an attempt was cut short for want of memory (its answer may then be another); all offsets, EDGE_START and the
 // record's offsets refer to `text` itself, not to the offset where a search began; the
 // caller's ERE_SUBS is written only when the operation finds a match. Offsets closer to
 // the end than ere->min_len are never tried by the searches (no match fits there).
 // Tested by ere_match_test.cpp, ere_walk_oracle_test.cpp and ere_diff_test.cpp.
-#include "ere_internal.h"
+#include "attempts.h"
 
-namespace {
-
-// The walk from offset `at`; true, with *answer set, when it matches.
-bool attempt(ERE *ere, const ERE_CALL &call, int at, ERE_SUBS *subs, ERE_ANSWER *answer) {
+bool walk_attempt(ERE *ere, const ERE_CALL &call, int at, ERE_SUBS *subs, ERE_ANSWER *answer) {
     bool incomplete = false;
     const char *p = match_fsm(ere->fsm, ere->gates, call.flags, call.text, at, call.end, ere->start,
                               subs, &incomplete);
@@ -29,40 +23,11 @@ bool attempt(ERE *ere, const ERE_CALL &call, int at, ERE_SUBS *subs, ERE_ANSWER 
     return true;
 }
 
-}   // namespace
-
 bool full_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
-    return filtered_walk_answer(ere, call, call.op == ERE_OP_LAST ? 0 : call.start, nullptr,
-                                answer);
-}
-
-bool filtered_walk_answer(ERE *ere, const ERE_CALL &call, int first, ERE_START_TEST *may_start,
-                          ERE_ANSWER *answer) {
-    answer->found = false;
-    auto allowed = [&](int at) { return may_start == nullptr || may_start(ere, call, at); };
-    if (call.op == ERE_OP_AT) {
-        if (allowed(call.start)) attempt(ere, call, call.start, call.subs, answer);
-        return true;
-    }
-    if (call.op != ERE_OP_LAST) {
-        for (int i = first; i <= call.end - ere->min_len; i++)
-            if (allowed(i) && attempt(ere, call, i, call.subs, answer)) break;
-        return true;
-    }
-    // Among matches ending at the same place, the longest (earliest start) stays; with
-    // ERE_SHORTEST each later start replaces it, so the shortest is returned.
-    int step = (call.flags & ERE_SHORTEST) ? 0 : 1;
-    ERE_SUBS local;   // an attempt's record; it reaches subs only when it wins
-    ERE_SUBS *record = call.subs == nullptr ? nullptr : &local;
-    for (int pos = first; pos <= call.end - ere->min_len; pos++) {
-        ERE_ANSWER at;
-        if (!allowed(pos) || !attempt(ere, call, pos, record, &at)) continue;
-        if (answer->found && at.start + at.length < answer->start + answer->length + step) continue;
-        *answer = at;
-        if (call.subs != nullptr) {
-            call.subs->count = local.count;
-            for (int i = 0; i < local.count; i++) call.subs->sub[i] = local.sub[i];
-        }
-    }
-    return true;
+    return attempts_answer(
+        ere, call, call.op == ERE_OP_LAST ? 0 : call.start,
+        [ere, &call](int at, ERE_SUBS *subs, ERE_ANSWER *found) {
+            return walk_attempt(ere, call, at, subs, found);
+        },
+        answer);
 }

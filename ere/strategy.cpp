@@ -17,13 +17,18 @@
 //  These four, the fast engines, exist only for patterns without back-references (a
 //  back-reference is not regular), and a test may switch them off.
 //  4. The aimed walk (aimed_walk.cpp): when a record is wanted, the fast engines' match
-//     is walked again, aimed at its end, for the record the full walk would give. It
-//     declines when it cannot have its memory.
-//  5. The relaxed filter (relaxed.cpp), for patterns with back-references instead of the
-//     fast engines (and switched off with them): the fast engine of a relaxed pattern
-//     that matches wherever the pattern does tells where no match can start, and the
-//     full walk is tried at the other starts only.
-//  6. The full walk (match.cpp, walk.cpp): the reference; it answers what the others did
+//     is walked again, aimed at its end, for the record the full walk would give (for a
+//     pattern that is a sequence of byte tests with groups, the record comes from the
+//     counts each test takes instead, class_sequence.cpp). It declines when it cannot
+//     have its memory.
+//  5. For patterns with back-references, instead of the fast engines (and switched off
+//     with them): the class-group engine (class_group.cpp) when the pattern is one group
+//     of a repeated byte test with single byte tests and back-references to it around
+//     it; it tries the group's lengths at each start directly.
+//  6. The relaxed filter (relaxed.cpp), for the other patterns with back-references:
+//     the fast engine of a relaxed pattern that matches wherever the pattern does tells
+//     where no match can start, and the full walk is tried at the other starts only.
+//  7. The full walk (match.cpp, walk.cpp): the reference; it answers what the others did
 //     not: every call while the fast engines are off, and the whole call again when the
 //     aimed walk declined.
 // Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
@@ -61,6 +66,11 @@ bool relaxed_filter_on(const ERE *ere) {
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
+bool class_group_on(const ERE *ere) {
+    return ere->class_group.found &&
+           forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
+}
+
 constexpr ERE_ENGINE *fast_engines[] = {whole_literal_answer, prefilter_answer, dfa_answer,
                                         nearest_answer};
 
@@ -79,6 +89,7 @@ ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
                 return answer;
             break;
         }
+    if (class_group_on(ere) && class_group_answer(ere, call, &answer)) return answer;
     if (relaxed_filter_on(ere)) {
         relaxed_walk_answer(ere, call, &answer);
         return answer;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ere_internal.h"
 #include "ere_test_support.h"
@@ -38,6 +39,7 @@ TEST(EreAllocFailure, EveryAllocationOfTheCompileCanFail) {
         "abcd[x]",                       // nodes, a counted string, a class set
         "(ab|[^a-z]+)*\\w{2,3}~x\\1?",   // groups, repetitions, back-reference
         "((a)(b\\2))|[[:alpha:]]$",      // kept inner groups, named class
+        "(^a|[b-d])(c\\1)?x\\2",         // a back-reference relaxed to two groups' copies
         "x(yz[abc]d)(ef",                // fails later with code 2
         "abcd[x",                        // fails later in the class, code 5
         "a{250}",                        // fails in the builder, code 18
@@ -97,18 +99,53 @@ long searcher_blocks(const FAST_ENGINE *fast) {
     return fast->multi.packed ? 1 : 3;
 }
 
-// Blocks of the relaxed copy of a tree: a back-reference becomes two nodes, a group
-// marker none.
-long relaxed_tree_blocks(const MATCH *node) {
+// The groups directly inside node (not inside another group), in pattern order.
+void groups_in(const MATCH *node, std::vector<const MATCH *> &groups) {
     switch (node->kind) {
-    case MATCH_BACK: return 2;
-    case MATCH_SUB: return relaxed_tree_blocks(node->child);
+    case MATCH_SUB: groups.push_back(node); return;
     case MATCH_QUERY:
     case MATCH_PLUS:
-    case MATCH_STAR: return 1 + relaxed_tree_blocks(node->child);
-    case MATCH_REPEAT: return 1 + relaxed_tree_blocks(node->body);
+    case MATCH_STAR: groups_in(node->child, groups); return;
+    case MATCH_REPEAT: groups_in(node->body, groups); return;
     case MATCH_OR:
-    case MATCH_CAT: return 1 + relaxed_tree_blocks(node->left) + relaxed_tree_blocks(node->right);
+    case MATCH_CAT:
+        groups_in(node->left, groups);
+        groups_in(node->right, groups);
+        return;
+    default: return;
+    }
+}
+
+// Blocks of the relaxed copy of a tree whose groups are small: a group marker becomes
+// none; a back-reference becomes copies of the groups at its level (level: the node
+// whose direct groups those are), joined by one node per further group, in which a
+// back-reference becomes ".*" (two nodes) and a test of position none.
+long relaxed_tree_blocks(const MATCH *node, const MATCH *level, bool in_copy = false) {
+    switch (node->kind) {
+    case MATCH_BACK: {
+        if (in_copy) return 2;
+        std::vector<const MATCH *> groups;
+        groups_in(level, groups);
+        if (groups.empty()) return 2;
+        long blocks = long(groups.size()) - 1;
+        for (const MATCH *group : groups) blocks += relaxed_tree_blocks(group->child, level, true);
+        return blocks;
+    }
+    case MATCH_SUB: return relaxed_tree_blocks(node->child, in_copy ? level : node->child, in_copy);
+    case MATCH_START:
+    case MATCH_END:
+    case MATCH_WORD_START:
+    case MATCH_WORD_END:
+    case MATCH_NBOUNDARY:
+    case MATCH_BOUNDARY: return in_copy ? 0 : 1;
+    case MATCH_QUERY:
+    case MATCH_PLUS:
+    case MATCH_STAR: return 1 + relaxed_tree_blocks(node->child, level, in_copy);
+    case MATCH_REPEAT: return 1 + relaxed_tree_blocks(node->body, level, in_copy);
+    case MATCH_OR:
+    case MATCH_CAT:
+        return 1 + relaxed_tree_blocks(node->left, level, in_copy) +
+               relaxed_tree_blocks(node->right, level, in_copy);
     default: return tree_blocks(node);
     }
 }
@@ -128,17 +165,20 @@ long compile_blocks(const ERE *ere) {
     if (ere->fast) blocks += engine_blocks(ere->fast);
     // The relaxed filter: the tree's relaxed copy and its two automata (all freed again)
     // and its engine.
-    if (ere->relaxed) blocks += relaxed_tree_blocks(ere->tree) + 2 + engine_blocks(ere->relaxed);
+    if (ere->relaxed)
+        blocks += relaxed_tree_blocks(ere->tree, ere->tree) + 2 + engine_blocks(ere->relaxed);
     return blocks + scratch_blocks(ere);
 }
 
 TEST(EreAllocFailure, SitesOfOneCompile) {
     static const char *const patterns[] = {
-        "abcd[x]",          // a string, a character, a class; a required literal
-        "",                 // no tree node at all, no literal
-        "(a)(b)\\2x*",      // a back-reference: no fast engine, a relaxed one
-        "(\\w+) \\1",       // the same, with a required literal
-        "x(foo|bar|baz)",   // several literals: their searcher
+        "abcd[x]",            // a string, a character, a class; a required literal
+        "",                   // no tree node at all, no literal
+        "(a)(b)\\2x*",        // a back-reference: no fast engine, a relaxed one
+        "(\\w+) \\1",         // the same, with a required literal
+        "(^a|b)(c\\<)?\\2",   // the back-reference's groups copied without their anchors
+        "((a)\\2|b)c\\1",     // a back-reference inside a copied group
+        "x(foo|bar|baz)",     // several literals: their searcher
         many_literals,
     };
     for (const char *pattern : patterns) {

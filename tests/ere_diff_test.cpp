@@ -256,10 +256,14 @@ TEST(EreDiff, SameAnswersWithTheSmallestCache) {
 // groups and groups that never close, then random groups around random terms.
 TEST(EreDiff, RelaxedFilterKeepsTheWalksAnswers) {
     static const char *const fixed[] = {
-        "(\\w+) \\1",   "([a-z])\\1\\1", "(a*)\\1b",      "(^a)\\1",     "(\\<a)\\1\\>",
-        "(a|b)*\\1$",   "()\\1*x",       "(a)((b)\\1)",   "((a)\\2)\\1", "(a)\\1|b",
-        "x(a\\1)",      "(a)(b)\\3",     "(\\B)\\1a",     "(a?)+\\1",    "\\1(a)",
-        "(a){2}\\1\\y", "(ab|a)\\1*$",   "([ab])\\1{2,}", "(.)\\1",      "(a)\\1~a",
+        "(\\w+) \\1",       "([a-z])\\1\\1",     "(a*)\\1b",        "(^a)\\1",
+        "(\\<a)\\1\\>",     "(a|b)*\\1$",        "()\\1*x",         "(a)((b)\\1)",
+        "((a)\\2)\\1",      "(a)\\1|b",          "x(a\\1)",         "(a)(b)\\3",
+        "(\\B)\\1a",        "(a?)+\\1",          "\\1(a)",          "(a){2}\\1\\y",
+        "(ab|a)\\1*$",      "([ab])\\1{2,}",     "(.)\\1",          "(a)\\1~a",
+        "(a|ab)(c|bcd)\\1", "(a|ab)(c|bcd)\\2d", "(a*)+\\1b",       "((a)\\2|b)\\1",
+        "(a)|(b)\\1",       "(^a|b)\\1",         "(\\<a|b\\>)\\1 ", "(a(b)\\1)\\1",
+        "(a{2,3}|b)\\1\\1", "(a\\1)\\1",
     };
     TALLY tally;
     GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 77))};
@@ -288,6 +292,155 @@ TEST(EreDiff, RelaxedFilterKeepsTheWalksAnswers) {
     EXPECT_EQ(tally.mismatches, 0);
     EXPECT_GT(built * 10, long(patterns.size()) * 9) << "too few relaxed filters built";
     EXPECT_GT(tally.compared, 0);
+}
+
+// Patterns of one group of a repeated byte test, with byte tests around it and
+// back-references to it (answered by trying the group's lengths), against the walk alone
+// at every start, for every operation and flag, records included; and patterns just
+// outside that shape (they must not take it), which the walk answers as before.
+TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
+    struct ROW {
+        const char *pattern;
+        bool shaped;
+    };
+    static const ROW fixed[] = {
+        {"(\\w+) \\1", true},
+        {"([a-z])\\1\\1", true},
+        {"(a*)\\1", true},
+        {"(a*)\\1b", true},
+        {"(a?)\\1\\1", true},
+        {"x(\\d{2,3})-\\1", true},
+        {"([ab]{0,2})\\1 \\1", true},
+        {"(.)\\1", true},
+        {"(a)\\1~a", true},
+        {"ab(b+)\\1a", true},
+        {"(\\w*)\\1", true},
+        {"([^a ]{1,})_\\1", true},
+        {"(a{0})\\1b", true},
+        {"(a|b)\\1", false},
+        {"(a)(b)\\1", false},
+        {"(^a)\\1", false},
+        {"(a)\\1$", true},
+        {"(a*) \\1", true},
+        {"(\\w*)_\\1\\>", true},
+        {"\\<(\\w+) \\1\\>", true},
+        {"^(a*)\\1$", true},
+        {"(a+)\\B\\1", true},
+        {"\\y(.)\\1\\y", true},
+        {"a\\>(b?) \\1", true},
+        {"(a\\>)\\1", false},
+        {"\\1(a)", false},
+        {"(a)\\2", false},
+        {"(a+)\\1*", false},
+        {"(ab)\\1", false},
+        {"(a)\\1|b", false},
+        {"(a)b*\\1", false},
+        {"(a)", false},
+    };
+    static const char *const tests[] = {"a",  "b",   "[ab]", "\\w",   ".",
+                                        "~a", "\\d", "\\s",  "[^a ]", "_"};
+    static const char *const bounds[] = {"", "?", "*", "+", "{1,3}", "{2}", "{0,}", "{0,1}"};
+    static const char *const positions[] = {"^", "$", "\\<", "\\>", "\\B", "\\y"};
+    GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 91))};
+    auto any_test = [&] { return std::string(tests[gen.pick(sizeof tests / sizeof tests[0])]); };
+    // A step outside the group: mostly a byte test, at times a test of position.
+    auto any_step = [&] {
+        return gen.pick(5)
+                   ? any_test()
+                   : std::string(positions[gen.pick(sizeof positions / sizeof positions[0])]);
+    };
+    std::vector<ROW> rows(std::begin(fixed), std::end(fixed));
+    std::vector<std::string> generated;
+    for (int i = 0; i < 80; ++i) {
+        std::string pattern;
+        for (int k = gen.pick(3); k > 0; --k) pattern += gen.pick(4) ? any_step() : "ab";
+        pattern += "(" + any_test() + bounds[gen.pick(sizeof bounds / sizeof bounds[0])] + ")";
+        for (int k = 1 + gen.pick(4); k > 0; --k) pattern += gen.pick(2) ? "\\1" : any_step();
+        if (pattern.find("\\1") == std::string::npos) pattern += "\\1";
+        generated.push_back(pattern);
+    }
+    for (const std::string &pattern : generated) rows.push_back(ROW{pattern.c_str(), true});
+    TALLY tally;
+    for (const ROW &row : rows) {
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, cflags, &error);
+        ASSERT_NE(ere, nullptr) << row.pattern;
+        EXPECT_EQ(ere->class_group.found, row.shaped) << row.pattern;
+        std::string alphabet = alphabet_of(row.pattern, gen);
+        std::vector<std::string> texts;
+        all_texts(alphabet, 4, texts);
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 10));
+        for (const std::string &text : texts) compare_text(ere, row.pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+}
+
+// Records of patterns that are sequences of byte tests, alone or repeated, with groups
+// around runs of them (found from the counts each test can take, not by walking), against
+// the walk's records for every operation, start and flag: greedy and lazy repetitions
+// side by side, empty groups, more groups than a record holds; and patterns just outside
+// that shape, whose records the aimed walk gives.
+TEST(EreDiff, ClassSequenceRecordsAreTheWalks) {
+    struct ROW {
+        const char *pattern;
+        bool shaped;
+    };
+    static const ROW fixed[] = {
+        {"([a-z]+)_([a-z]+)", true},
+        {"(a*)(a*)", true},
+        {"(a?)(a*)(a?)", true},
+        {"(a{0,})(a?)", true},
+        {"(a{1,2})(a+)b?", true},
+        {"x(\\w*)(\\d{2,3}) ", true},
+        {"()a(b*)()", true},
+        {"(a)(b)(a)(b)(a)(b)(a)(b)(a)(b)", true},
+        {"([^a ]*)( )(.+)", true},
+        {"(ab[ab]?a)b*", true},
+        {"a(~a*)\\W", true},
+        {"a*b+", false},
+        {"(a|b)(a*)", false},
+        {"(a*)^", false},
+        {"(ab)*", false},
+        {"((a)b)", true},
+    };
+    static const char *const tests[] = {"a",  "b",   "[ab]", "\\w",   ".",
+                                        "~a", "\\d", " ",    "[^a ]", "_"};
+    static const char *const bounds[] = {"", "?", "*", "+", "{1,3}", "{2}", "{0,}", "{1,}"};
+    GENERATOR gen{std::mt19937(static_cast<unsigned>(env_number("ERE_DIFF_SEED", 1) + 53))};
+    auto any_test = [&] {
+        return std::string(tests[gen.pick(sizeof tests / sizeof tests[0])]) +
+               bounds[gen.pick(sizeof bounds / sizeof bounds[0])];
+    };
+    std::vector<ROW> rows(std::begin(fixed), std::end(fixed));
+    std::vector<std::string> generated;
+    for (int i = 0; i < 60; ++i) {
+        std::string pattern;
+        for (int k = 1 + gen.pick(3); k > 0; --k) {
+            std::string run;
+            for (int j = 1 + gen.pick(2); j > 0; --j) run += any_test();
+            pattern += gen.pick(3) ? "(" + run + ")" : run;
+        }
+        if (pattern.find('(') == std::string::npos) pattern = "(" + pattern + ")";
+        generated.push_back(pattern);
+    }
+    for (const std::string &pattern : generated) rows.push_back(ROW{pattern.c_str(), true});
+    TALLY tally;
+    for (const ROW &row : rows) {
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, cflags, &error);
+        ASSERT_NE(ere, nullptr) << row.pattern;
+        EXPECT_EQ(ere->class_sequence.found, row.shaped) << row.pattern;
+        std::string alphabet = alphabet_of(row.pattern, gen);
+        std::vector<std::string> texts;
+        all_texts(alphabet, 4, texts);
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 10));
+        for (const std::string &text : texts) compare_text(ere, row.pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
 }
 
 // Each pattern compared on 40 random texts, each made of a piece over `first` and one over

@@ -56,6 +56,18 @@ const WALK_CASE walk_cases[] = {
     {"(a*)\\1", "aaaa", 0, 0, 4, "'aa'@0"},
     {"(a*)\\1", "aaaa", S, 0, 0, "''@0"},
     {"(a*)\\1x", "aaax", 0, 1, 3, "'a'@1"},
+    // One group of a repeated byte test and back-references to it (matched by trying the
+    // group's lengths at each start), and sequences of byte tests with groups (records
+    // from the counts each test takes): the same answers as every other pattern's.
+    {"(\\w+) \\1", "the then", 0, 0, 7, "'the'@0"},
+    {"\\<(\\w+) \\1\\>", "the then then", 0, 4, 9, "'then'@4"},
+    {"([a-z])\\1\\1", "abbbc", 0, 1, 3, "'b'@1"},
+    {"(a*) \\1", "b aa", 0, 1, 1, "''@1"},
+    {"(a*) \\1", "aa aa", S, 0, 5, "'aa'@0"},
+    {"([a-z]+)_([a-z]+)", "x file_name_ext", 0, 2, 9, "'file'@2 'name'@7"},
+    {"([a-z]+)_([a-z]+)", "x file_name_ext", S, 2, 6, "'file'@2 'n'@7"},
+    {"(\\d{2,4})(\\d*)", "12345", 0, 0, 5, "'12'@0 '345'@2"},
+    {"(\\d*)(\\d{2,4})", "12345", 0, 0, 5, "'123'@0 '45'@3"},
     // Stop at finish: no path goes beyond its first finish state.
     {"a*", "aaa", 0, 0, 3, ""},
     {"a*", "aaa", X, 0, 0, ""},

@@ -1,0 +1,170 @@
+// class_sequence.cpp: the record of a match, given its span (a fast engine's answer), for
+// the commonest patterns asked for records: a sequence of byte tests, each alone or under
+// "?", "*", "+" or "{m,n}", with groups around runs of them: '([a-z]+)_([a-z]+)',
+// '(\d{4})-(\d\d)', 'x([^ ]*) (\w+)'. The record follows from the length each test takes,
+// found from a table of where the rest of the sequence can still end at the match's end,
+// in time linear in the match, without the walk's paths and frames.
+// Exported to the library: class_sequence_shape, class_sequence_record (ere_internal.h).
+//
+// Why the record is the walk's: a path of the walk over such a pattern is fixed by the
+// number of bytes each test takes (one way to take them, the group markers at the same
+// positions), and the walk tries those numbers in order, test by test: a "*" or a "+"
+// first tries another pass (the most bytes first), a "?" and the optional and looping
+// copies of "{m,n}" are first skipped (the fewest first), as the automaton's edge lists
+// are built. The longest match's record is that of the first path in that order that
+// reaches the match's end: each test takes the first count, in its order, from which the
+// rest can still end there. The shortest match's record is that of the last such path:
+// each test takes the last such count. ERE_STOP_AT_FINISH stops paths at finish states
+// within the sequence, which this does not follow: such calls are declined.
+// Invariants: the shape is found by ere_compile from the tree and only read afterwards;
+// the tables live on the stack (matches longer than they hold are declined); no byte set
+// holds the NUL.
+// Tested by ere_diff_test.cpp (records against the walk's on patterns of this shape) and
+// ere_walk_test.cpp.
+#include "ere_internal.h"
+
+namespace {
+
+constexpr int CLASS_SEQUENCE_MAX_SPAN = 512;   // the longest match whose record is found here
+
+bool add_test(CLASS_SEQUENCE_SHAPE *shape, const CLASS_SEQUENCE_TEST &test) {
+    if (shape->n_tests == CLASS_SEQUENCE_MAX_TESTS) return false;
+    shape->tests[shape->n_tests++] = test;
+    return true;
+}
+
+// A byte test with its bounds and order; false when node is not one.
+bool read_test(const MATCH *node, CLASS_SEQUENCE_TEST *test) {
+    const MATCH *body = node;
+    *test = CLASS_SEQUENCE_TEST{};
+    test->min = test->max = 1;
+    switch (node->kind) {
+    case MATCH_QUERY: test->min = 0, body = node->child; break;
+    case MATCH_STAR: test->min = 0, test->max = -1, test->most_first = true; break;
+    case MATCH_PLUS: test->max = -1, test->most_first = true; break;
+    case MATCH_REPEAT: test->min = node->min, test->max = node->max, body = node->body; break;
+    default: break;
+    }
+    if (node->kind == MATCH_STAR || node->kind == MATCH_PLUS) body = node->child;
+    return byte_set_of_node(body, &test->bytes);
+}
+
+// The tests of node, a factor of the sequence (inside a group when in_group), appended.
+bool read_sequence(const MATCH *node, CLASS_SEQUENCE_SHAPE *shape, bool in_group) {
+    CLASS_SEQUENCE_TEST test{};
+    switch (node->kind) {
+    case MATCH_EMPTY: return true;
+    case MATCH_CAT:
+        return read_sequence(node->left, shape, in_group) &&
+               read_sequence(node->right, shape, in_group);
+    case MATCH_SUB: {
+        if (in_group || shape->n_groups == CLASS_SEQUENCE_MAX_GROUPS) return false;
+        int first = shape->n_tests;
+        if (!read_sequence(node->child, shape, true)) return false;
+        shape->groups[shape->n_groups++] = CLASS_SEQUENCE_GROUP{first, shape->n_tests};
+        return true;
+    }
+    case MATCH_STRING:
+        test.min = test.max = 1;
+        for (int i = 1; i <= node->str[0]; i++) {
+            test.bytes = ERE_BYTE_SET{};
+            ere_byte_set_add(&test.bytes, node->str[i]);
+            if (!add_test(shape, test)) return false;
+        }
+        return true;
+    default: return read_test(node, &test) && add_test(shape, test);
+    }
+}
+
+// The most bytes test may take at bytes + pos before `length`: its bytes from there, up
+// to its maximum.
+int most_count(const CLASS_SEQUENCE_TEST &test, int run) {
+    return test.max >= 0 && test.max < run ? test.max : run;
+}
+
+// The bytes test i could take at bytes + pos: its set's run there, before length.
+int fits_at(const CLASS_SEQUENCE_TEST &test, const unsigned char *bytes, int length, int pos) {
+    int fits = 0;
+    while (pos + fits < length && ere_byte_set_has(test.bytes, bytes[pos + fits])) fits++;
+    return fits;
+}
+
+// Whether test takes its counts fewest first in the order the record follows: the
+// walk's order for the longest match, its reverse for the shortest (last).
+bool fewest_first(const CLASS_SEQUENCE_TEST &test, bool last) { return !test.most_first != last; }
+
+// The counts without the table: each test takes its first count in its order, whatever
+// the rest can do. When that ends exactly at length it is the first path of all, so the
+// first to end there. False otherwise (at then holds nothing).
+bool counts_first(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *bytes, int length,
+                  bool last, int *at) {
+    at[0] = 0;
+    for (int i = 0; i < shape.n_tests; i++) {
+        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        int most = most_count(test, fits_at(test, bytes, length, at[i]));
+        if (most < test.min) return false;
+        at[i + 1] = at[i] + (fewest_first(test, last) ? test.min : most);
+    }
+    return at[shape.n_tests] == length;
+}
+
+// The counts from the table of where the rest of the sequence can still end at length:
+// each test takes its first count in its order from which the rest ends there. False
+// when no path ends there (not the pattern's match: left to the walk).
+bool counts_by_table(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *bytes, int length,
+                     bool last, int *at) {
+    int n = shape.n_tests;
+    // ends[i][p]: tests i.. can take bytes[p, length) exactly (rows of length + 1).
+    bool ends[CLASS_SEQUENCE_MAX_TESTS + 1][CLASS_SEQUENCE_MAX_SPAN];
+    int run[CLASS_SEQUENCE_MAX_SPAN + 1];     // bytes of test i's set from p on
+    int later[CLASS_SEQUENCE_MAX_SPAN + 1];   // positions q >= p with ends[i + 1][q]
+    for (int p = 0; p <= length; p++) ends[n][p] = p == length;
+    for (int i = n - 1; i >= 0; i--) {
+        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        later[length + 1] = 0;
+        run[length] = 0;
+        for (int p = length; p >= 0; p--) {
+            later[p] = later[p + 1] + ends[i + 1][p];
+            if (p < length) run[p] = ere_byte_set_has(test.bytes, bytes[p]) ? run[p + 1] + 1 : 0;
+            int most = most_count(test, run[p]);
+            ends[i][p] = most >= test.min && later[p + test.min] - later[p + most + 1] > 0;
+        }
+    }
+    if (!ends[0][0]) return false;
+    at[0] = 0;
+    for (int i = 0; i < n; i++) {
+        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        int most = most_count(test, fits_at(test, bytes, length, at[i]));
+        bool fewest = fewest_first(test, last);
+        int count = fewest ? test.min : most;
+        while (!ends[i + 1][at[i] + count]) count += fewest ? 1 : -1;
+        at[i + 1] = at[i] + count;
+    }
+    return true;
+}
+
+}   // namespace
+
+void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape) {
+    *shape = CLASS_SEQUENCE_SHAPE{};
+    shape->found = read_sequence(tree, shape, false) && shape->n_groups > 0;
+}
+
+bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,
+                           int start, int length, ERE_SUBS *subs) {
+    if (!shape.found || (flags & ERE_STOP_AT_FINISH) || length >= CLASS_SEQUENCE_MAX_SPAN)
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text + start);
+    bool last = (flags & ERE_SHORTEST) != 0;
+    int at[CLASS_SEQUENCE_MAX_TESTS + 1];   // where each test starts
+    if (!counts_first(shape, bytes, length, last, at) &&
+        !counts_by_table(shape, bytes, length, last, at))
+        return false;
+    int reported = shape.n_groups < ERE_MAX_SUBS ? shape.n_groups : ERE_MAX_SUBS;
+    subs->count = reported;
+    for (int g = 0; g < reported; g++) {
+        subs->sub[g].offset = start + at[shape.groups[g].first];
+        subs->sub[g].length = at[shape.groups[g].end] - at[shape.groups[g].first];
+    }
+    return true;
+}
