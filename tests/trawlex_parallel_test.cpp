@@ -110,14 +110,16 @@ TEST(TrawlexParallel, RefusedThreadsAreDoneWithout) {
 #endif
     TEMP_TREE tree;
     tree.file("a", std::string(500, 'a') + "\nb\n");
+    tree.file("b", "a\n");
     RUN_SETUP setup;
     setup.cwd = tree.root;
     setup.threads = 1;
-    RUN_RESULT one = run_trawlex({"-c", "a", "a"}, setup);
-    ASSERT_TRUE(same_run(one, "    500\n", "", 0));
+    // Two files, so that the run asks for its threads (one file is searched without them).
+    RUN_RESULT one = run_trawlex({"-c", "a", "a", "b"}, setup);
+    ASSERT_TRUE(same_run(one, "    500 a\n      1 b\n", "", 0));
     setup.threads = 8;
     setup.address_space_kib = 16000;
-    EXPECT_TRUE(same_run(run_trawlex({"-c", "a", "a"}, setup), one.out, one.err, one.status));
+    EXPECT_TRUE(same_run(run_trawlex({"-c", "a", "a", "b"}, setup), one.out, one.err, one.status));
 }
 
 // Files whose output is larger than a file may hold before its turn (1 MiB) and larger

@@ -3,8 +3,9 @@
 // Exported: parallel_running, parallel_start, parallel_add_file, parallel_add_stdin,
 // parallel_finish, parallel_wait_for_turn, parallel_hold, parallel_hold_number,
 // parallel_heading (parallel_walk.h).
-// Invariants: PARTs are the unit of order: a file, a part of a large file, a stream, or a
-// message of the walk. POOL::parts holds them from the head (front) on, in walk order;
+// Invariants: PARTs are the unit of order: a group of consecutive small files (searched
+// by one thread into one record), a part of a large file, a stream, or a message of the
+// walk. POOL::parts holds them from the head (front) on, in walk order;
 // everything in POOL is guarded by POOL::lock except the walk's batch (the walk's own), a
 // part's state bits (atomic) and its record and tally, which only the thread searching
 // the part touches until it sets PART_DONE, and then only the thread whose turn it is.
@@ -15,6 +16,9 @@
 // A part that is not at the head holds its output (held_part) and waits when it holds
 // PART_HOLD_CAP bytes, or all parts together HOLD_BUDGET; the walk waits when about
 // PARTS_AHEAD parts are not yet written out. So memory stays bounded whatever the tree.
+// The threads start only once the walk has a second file (or stream) or a file large
+// enough to split: until then the walk's batch holds at most one searchable part, and a
+// run that ends so searches it on the walk's own thread, as a one-thread run would.
 // Tested by trawlex_parallel_test.cpp and trawlex_parallel_diff_test.cpp.
 #include "parallel_walk.h"
 
@@ -31,6 +35,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "options.h"
@@ -42,14 +47,18 @@ constexpr size_t PARTS_AHEAD = 1024;               // parts not yet written out,
 constexpr size_t PART_HOLD_CAP = 1024 * 1024;      // bytes one part holds before it waits
 constexpr size_t HOLD_BUDGET = 16 * 1024 * 1024;   // bytes all parts hold before they wait
 constexpr size_t HOLD_STEP = 64 * 1024;            // held bytes are counted in this step
-constexpr size_t WALK_BATCH = 16;                  // parts the walk hands over at once
-constexpr int RUN_MOST = 8;                        // parts a thread takes at once
+constexpr size_t WALK_BATCH = 16;                  // parts the walk hands over at once, at most
+constexpr size_t BATCH_FILES = 256;                // files the walk hands over at once, at most
+constexpr size_t BATCH_FILES_IDLE = 8;             // the same while a search thread waits for work
+constexpr size_t GROUP_FILES = 64;                 // small files searched as one part, at most
+constexpr long long GROUP_BYTES = 256 * 1024;      // and their bytes by stat, about
+constexpr int RUN_MOST = 4;                        // parts a thread takes at once
 // A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE.
 constexpr long long PART_SIZE = 1024 * 1024;
 constexpr long long SPLIT_FROM = 2 * PART_SIZE;
 
 enum PART_KIND {
-    PART_FILE,      // a path to open and search
+    PART_FILES,     // consecutive paths to open and search, in order
     PART_PIECE,     // one of the parts of a large regular file (SPLIT_FILE)
     PART_STREAM,    // a path searched only at the head (not a regular file)
     PART_STDIN,     // standard input, searched only at the head
@@ -71,12 +80,19 @@ enum PART_STATE : unsigned {
     PART_HEAD = 2,   // its turn: it may write
 };
 
+// One path of a PART_FILES or PART_STREAM part.
+struct PART_FILE {
+    size_t path_at;     // where its path starts in PART::text (ended by a NUL)
+    FILE_FACTS facts;   // what stat told of it,
+    bool known;         //   when stat succeeded
+};
+
 struct PART {
     PART_KIND kind;
-    std::string path;              // the path, or the message line (not for PART_PIECE)
-    FILE_FACTS facts{false, -1};   // PART_FILE, PART_STREAM: what stat told of it
-    bool known = false;            //   (when stat succeeded)
-    SPLIT_FILE *file = nullptr;    // PART_PIECE: the file, and which part of how many
+    std::string text;               // the paths, or the message line (not for PART_PIECE)
+    std::vector<PART_FILE> files;   // PART_FILES, PART_STREAM: the paths in text
+    long long bytes = 0;            // PART_FILES: their sizes by stat (where known)
+    SPLIT_FILE *file = nullptr;     // PART_PIECE: the file, and which part of how many
     size_t index = 0;
     size_t parts = 1;
     // What the part read and counted (for the parts after it of the same file), and what
@@ -98,14 +114,17 @@ bool at_head(const PART *part, std::memory_order order) {
 
 struct POOL {
     std::mutex lock;
-    std::condition_variable work;   // a part to take, or the walk is over
-    std::condition_variable room;   // a part was written out
-    std::condition_variable turn;   // the head moved
-    std::deque<PART *> parts;       // not yet written out; the front is the head
-    std::vector<PART *> batch;      // added by the walk, not yet handed over (walk only)
-    int idle = 0;                   // search threads waiting for work
-    size_t taken = 0;               // parts[0, taken) are taken or need no thread
-    size_t held = 0;                // bytes counted as held by all parts
+    std::condition_variable work;    // a part to take, or the walk is over
+    std::condition_variable room;    // a part was written out
+    std::condition_variable turn;    // the head moved
+    std::deque<PART *> parts;        // not yet written out; the front is the head
+    std::vector<PART *> batch;       // added by the walk, not yet handed over (walk only)
+    int idle = 0;                    // search threads waiting for work
+    std::atomic<int> idle_hint{0};   // the same, for the walk to read without the lock
+    size_t batch_files = 0;          // files, parts of files and streams in batch (walk only)
+    size_t searchable = 0;           // the same added so far; the threads start at the second
+    size_t taken = 0;                // parts[0, taken) are taken or need no thread
+    size_t held = 0;                 // bytes counted as held by all parts
     bool walk_over = false;
     int running = 0;        // search threads still searching
     bool joining = false;   // the threads may end: parallel_finish joins them
@@ -114,6 +133,7 @@ struct POOL {
     // next part may come in a later batch, after the queue ran empty.
     unsigned long line_base_after = 0;
     unsigned long count_base_after = 0;
+    int wanted = 0;   // search threads to start
     std::vector<std::thread> threads;
     std::vector<ERE *> patterns;   // one share of main's search pattern per search thread
 };
@@ -193,13 +213,29 @@ void hand_over_batch(void) {
     bool was_empty = pool->parts.empty();
     for (PART *part : pool->batch) pool->parts.push_back(part);
     pool->batch.clear();
-    if (pool->idle > 0) pool->work.notify_one();   // which wakes another if more is left
+    pool->batch_files = 0;
+    bool wake = pool->idle > 0;
     if (was_empty && give_turn(pool->parts.front())) write_out_done(lock);
+    // Woken after the lock is let go, so that the woken thread does not wait for it.
+    lock.unlock();
+    if (wake) pool->work.notify_one();   // which wakes another if more is left
+}
+
+// Hands the batch over once it is large enough: soon while a search thread waits for
+// work, so that the threads never wait long on the walk, and in larger batches while they
+// are busy, so that the lock is taken seldom. Before the threads start, nothing is handed
+// over.
+void hand_over_when_due(void) {
+    if (pool->threads.empty()) return;
+    size_t due =
+        pool->idle_hint.load(std::memory_order_relaxed) > 0 ? BATCH_FILES_IDLE : BATCH_FILES;
+    if (pool->batch.size() >= WALK_BATCH || pool->batch_files >= due) hand_over_batch();
 }
 
 void add_part(PART *part) {
     pool->batch.push_back(part);
-    if (pool->batch.size() == WALK_BATCH) hand_over_batch();
+    if (part->kind != PART_MESSAGE) pool->batch_files++;
+    hand_over_when_due();
 }
 
 // Parts one thread has taken at once and searches in order.
@@ -212,8 +248,9 @@ struct RUN {
 // Takes the next parts not yet taken: up to half of those waiting (at most RUN_MOST), so
 // that small files do not cost a wake-up each, but never more than one part that is not
 // a whole file (the parts of a large file go to threads of their own). Called with the
-// lock held; returns false when none is waiting.
-bool take_run(RUN *run) {
+// lock held; returns false when none is waiting. Sets *wake when parts are left for a
+// thread that waits for work.
+bool take_run(RUN *run, bool *wake) {
     run->next = run->count = 0;
     size_t waiting = pool->parts.size() - pool->taken;
     size_t most = std::min<size_t>(RUN_MOST, (waiting + 1) / 2);
@@ -223,12 +260,13 @@ bool take_run(RUN *run) {
             pool->taken++;
             continue;
         }
-        if (run->count > 0 && (part->kind != PART_FILE || run->parts[0]->kind != PART_FILE)) break;
+        if (run->count > 0 && (part->kind != PART_FILES || run->parts[0]->kind != PART_FILES))
+            break;
         run->parts[run->count++] = part;
         pool->taken++;
     }
     // One waiting thread at a time is woken, by the one before, while parts are left.
-    if (pool->taken < pool->parts.size() && pool->idle > 0) pool->work.notify_one();
+    *wake = pool->taken < pool->parts.size() && pool->idle > 0;
     return run->count > 0;
 }
 
@@ -243,12 +281,15 @@ PART *finish_and_take(PART *done, RUN *run) {
     if (!turn && run->next < run->count) return run->parts[run->next++];
     std::unique_lock<std::mutex> lock(pool->lock);
     if (turn) write_out_done(lock);
-    while (run->next == run->count && !take_run(run)) {
+    bool wake = false;
+    while (run->next == run->count && !take_run(run, &wake)) {
         if (pool->walk_over) return nullptr;
-        pool->idle++;
+        pool->idle_hint.store(++pool->idle, std::memory_order_relaxed);
         pool->work.wait(lock);
-        pool->idle--;
+        pool->idle_hint.store(--pool->idle, std::memory_order_relaxed);
     }
+    lock.unlock();
+    if (wake) pool->work.notify_one();
     return run->parts[run->next++];
 }
 
@@ -299,6 +340,37 @@ void search_piece(PART *part) {
     delete file;
 }
 
+// One file of a group. For a file that its listing showed to be regular, the size is
+// learnt from the open descriptor (which also spares the read that would return 0), so
+// that the walk need not stat each file for it; such a file is searched whole.
+void search_group_file(const char *path, const PART_FILE &file) {
+    if (!file.known || !file.facts.regular || file.facts.size >= 0) {
+        search_file(path, file.known ? &file.facts : nullptr);
+        return;
+    }
+    int descriptor = open_to_search(path);
+    if (descriptor < 0) return;
+    FILE_FACTS facts = file.facts;
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) facts.size = status.st_size;
+    trawlex_stream_file(descriptor, path, &facts);
+    close(descriptor);
+}
+
+// Searches what the part names, on this thread, with the output doors as they are set.
+void search_part_here(PART *part) {
+    switch (part->kind) {
+    case PART_STDIN: trawlex_stream(STDIN_FILENO, "stdin"); break;
+    case PART_PIECE: search_piece(part); break;
+    case PART_MESSAGE: record_emit(&part->record, 0, 0); break;   // only when alone
+    case PART_FILES:
+    case PART_STREAM:
+        for (const PART_FILE &file : part->files)
+            search_group_file(part->text.c_str() + file.path_at, file);
+        break;
+    }
+}
+
 void search_part(PART *part) {
     // A stream is read only when its turn comes, as a one-thread run reads it: a pipe or
     // terminal then shows its lines as they arrive, and a FIFO is opened no earlier.
@@ -308,12 +380,7 @@ void search_part(PART *part) {
     }
     searched_part = part;
     held_part = at_head(part, std::memory_order_acquire) ? nullptr : part;
-    if (part->kind == PART_STDIN)
-        trawlex_stream(STDIN_FILENO, "stdin");
-    else if (part->kind == PART_PIECE)
-        search_piece(part);
-    else
-        search_file(part->path.c_str(), part->known ? &part->facts : nullptr);
+    search_part_here(part);
     held_part = nullptr;
     searched_part = nullptr;
 }
@@ -335,7 +402,7 @@ void search_thread(ERE *pattern) {
 PART *new_part(PART_KIND kind, const char *text, size_t length) {
     PART *part = new PART;
     part->kind = kind;
-    part->path.assign(text, length);
+    part->text.assign(text, length);
     if (kind == PART_MESSAGE) {
         record_add(&part->record, RECORD_ERR, text, length);
         part->state.store(PART_DONE, std::memory_order_relaxed);
@@ -347,28 +414,29 @@ void add_new_part(PART_KIND kind, const char *text, size_t length) {
     add_part(new_part(kind, text, length));
 }
 
-// Frees a pool whose search threads never started.
-void give_up_pool() {
+// The run goes on on the walk's thread alone, as a one-thread run: what the batch holds
+// (at most one searchable part, and messages) is searched and written here, in order.
+void go_on_alone(void) {
     for (ERE *share : pool->patterns) ere_discard(share);
+    std::vector<PART *> parts = std::move(pool->batch);
     delete pool;
     pool = nullptr;
+    parallel_running = false;
+    walk_thread = false;
+    for (PART *part : parts) {
+        search_part_here(part);
+        delete part;
+    }
 }
-}   // namespace
 
-void parallel_start(int threads) {
-    pool = new POOL;
-    for (int i = 0; i < threads; i++) {
+// Starts the search threads; returns false when not one could be started.
+bool start_threads(void) {
+    for (int i = 0; i < pool->wanted; i++) {
         int code = 0;
         ERE *share = ere_share(ere, &code);
         if (share == nullptr) break;   // out of memory: fewer threads
         pool->patterns.push_back(share);
     }
-    if (pool->patterns.empty()) {   // not even one: the run stays on this thread
-        give_up_pool();
-        return;
-    }
-    parallel_running = true;
-    walk_thread = true;
     pool->running = static_cast<int>(pool->patterns.size());
     // The system may refuse a thread (address space or process limits): the run goes on
     // with the threads it has, or, with none, on this thread alone. No thread ends before
@@ -380,25 +448,54 @@ void parallel_start(int threads) {
             break;
         }
     }
-    if (pool->threads.size() == pool->patterns.size()) return;
-    if (pool->threads.empty()) {
-        parallel_running = false;
-        walk_thread = false;
-        give_up_pool();
-        return;
-    }
+    if (pool->threads.size() == pool->patterns.size()) return !pool->threads.empty();
     std::lock_guard<std::mutex> guard(pool->lock);
     pool->running = static_cast<int>(pool->threads.size());
+    return !pool->threads.empty();
+}
+
+// Counts a searchable part that the walk is about to add, and starts the threads when it
+// is the second, or when `splits` (a file searched in parts). Returns false when the run
+// went on alone instead (the threads could not be started): the caller searches it now.
+bool searchable_part_coming(bool splits) {
+    pool->searchable++;
+    if (!pool->threads.empty() || (pool->searchable < 2 && !splits)) return true;
+    if (start_threads()) return true;
+    go_on_alone();
+    return false;
+}
+}   // namespace
+
+void parallel_start(int threads) {
+    pool = new POOL;
+    pool->wanted = threads;
+    parallel_running = true;
+    walk_thread = true;
 }
 
 void parallel_add_file(const char *path, const FILE_FACTS *facts) {
     bool stream = facts != nullptr && !facts->regular;
     long long size = facts != nullptr && facts->regular ? facts->size : 0;
+    if (!searchable_part_coming(!stream && size >= SPLIT_FROM)) {
+        search_file(path, facts);
+        return;
+    }
     if (stream || size < SPLIT_FROM) {
-        PART *part = new_part(stream ? PART_STREAM : PART_FILE, path, strlen(path));
-        part->known = facts != nullptr;
-        if (part->known) part->facts = *facts;
-        add_part(part);
+        PART_FILE file = {0, facts != nullptr ? *facts : FILE_FACTS{false, -1}, facts != nullptr};
+        PART *group = pool->batch.empty() ? nullptr : pool->batch.back();
+        bool joins = !stream && group != nullptr && group->kind == PART_FILES &&
+                     group->files.size() < GROUP_FILES && group->bytes < GROUP_BYTES;
+        if (!joins) group = new_part(stream ? PART_STREAM : PART_FILES, "", 0);
+        file.path_at = group->text.size();
+        group->text.append(path, strlen(path) + 1);
+        group->files.push_back(file);
+        group->bytes += std::max(size, 0LL);
+        if (!joins) {
+            add_part(group);
+            return;
+        }
+        pool->batch_files++;
+        hand_over_when_due();
         return;
     }
     size_t parts = static_cast<size_t>((size + PART_SIZE - 1) / PART_SIZE);
@@ -415,9 +512,18 @@ void parallel_add_file(const char *path, const FILE_FACTS *facts) {
     }
 }
 
-void parallel_add_stdin(void) { add_new_part(PART_STDIN, "stdin", 5); }
+void parallel_add_stdin(void) {
+    if (searchable_part_coming(false))
+        add_new_part(PART_STDIN, "stdin", 5);
+    else
+        trawlex_stream(STDIN_FILENO, "stdin");
+}
 
 void parallel_finish(void) {
+    if (pool->threads.empty()) {
+        go_on_alone();
+        return;
+    }
     hand_over_batch();
     {
         std::unique_lock<std::mutex> lock(pool->lock);
@@ -436,6 +542,10 @@ void parallel_finish(void) {
 }
 
 void parallel_wait_for_turn(void) {
+    if (walk_thread && pool->threads.empty()) {
+        go_on_alone();
+        return;
+    }
     if (walk_thread) {
         hand_over_batch();
         std::unique_lock<std::mutex> lock(pool->lock);
@@ -477,6 +587,9 @@ bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length) {
     PART *part = held_part;
     if (part == nullptr) {
         if (kind != RECORD_ERR || !walk_thread) return false;
+        // Nothing before it waits to be written: before the threads start, the walk's
+        // thread is the only one that writes.
+        if (pool->threads.empty() && pool->batch.empty()) return false;
         add_new_part(PART_MESSAGE, bytes, length);
         return true;
     }
