@@ -100,6 +100,7 @@ struct PART {
     STREAM_TALLY tally{0, 0};
     unsigned long line_base = 0;
     unsigned long count_base = 0;
+    bool taken = false;     // by a search thread, or needs none; under POOL::lock
     OUTPUT_RECORD record;   // what the part holds; see the invariants above
     size_t counted = 0;     // bytes of record counted in POOL::held
     // PART_DONE, set once by the thread that searched it; PART_HEAD, set once, under the
@@ -123,7 +124,7 @@ struct POOL {
     std::atomic<int> idle_hint{0};   // the same, for the walk to read without the lock
     size_t batch_files = 0;          // files, parts of files and streams in batch (walk only)
     size_t searchable = 0;           // the same added so far; the threads start at the second
-    size_t taken = 0;                // parts[0, taken) are taken or need no thread
+    size_t untaken = 0;              // parts[0, untaken) are taken or need no thread (PART::taken)
     size_t held = 0;                 // bytes counted as held by all parts
     bool walk_over = false;
     int running = 0;        // search threads still searching
@@ -192,7 +193,7 @@ void write_out_done(std::unique_lock<std::mutex> &lock) {
         pool->line_base_after = front->line_base + front->tally.pieces;
         pool->count_base_after = front->count_base + front->tally.count;
         pool->parts.pop_front();
-        if (pool->taken > 0) pool->taken--;
+        if (pool->untaken > 0) pool->untaken--;
         pool->room.notify_one();
         if (pool->parts.empty()) {
             delete front;
@@ -252,21 +253,22 @@ struct RUN {
 // thread that waits for work.
 bool take_run(RUN *run, bool *wake) {
     run->next = run->count = 0;
-    size_t waiting = pool->parts.size() - pool->taken;
+    std::deque<PART *> &parts = pool->parts;
+    while (pool->untaken < parts.size() && parts[pool->untaken]->taken) pool->untaken++;
+    size_t waiting = parts.size() - pool->untaken;
     size_t most = std::min<size_t>(RUN_MOST, (waiting + 1) / 2);
-    while (pool->taken < pool->parts.size() && static_cast<size_t>(run->count) < most) {
-        PART *part = pool->parts[pool->taken];
-        if (part->kind == PART_MESSAGE) {
-            pool->taken++;
-            continue;
-        }
+    // A run is consecutive parts, so that a thread searches them in their order.
+    for (size_t at = pool->untaken; at < parts.size() && static_cast<size_t>(run->count) < most;
+         at++) {
+        PART *part = parts[at];
+        if (part->taken) break;
         if (run->count > 0 && (part->kind != PART_FILES || run->parts[0]->kind != PART_FILES))
             break;
         run->parts[run->count++] = part;
-        pool->taken++;
+        part->taken = true;
     }
     // One waiting thread at a time is woken, by the one before, while parts are left.
-    *wake = pool->taken < pool->parts.size() && pool->idle > 0;
+    *wake = run->count > 0 && pool->untaken + run->count < parts.size() && pool->idle > 0;
     return run->count > 0;
 }
 
@@ -307,9 +309,27 @@ long long line_start_from(int descriptor, long long offset) {
     }
 }
 
-// One part of a large file: the bytes from the first line start at or after index *
-// PART_SIZE to the first one at or after the next part's offset (the last part reads to
-// the end of the file, also when it has grown).
+// One part of a large file, once it is open: the bytes from the first line start at or
+// after index * PART_SIZE to the first one at or after the next part's offset (the last
+// part reads to the end of the file, also when it has grown).
+STREAM_TALLY search_range(const SPLIT_FILE *file, size_t index, size_t parts) {
+    int descriptor = file->descriptor;
+    if (descriptor < 0) return STREAM_TALLY{0, 0};
+    long long offset = static_cast<long long>(index) * PART_SIZE;
+    long long start = index == 0 ? 0 : line_start_from(descriptor, offset);
+    bool last = index + 1 == parts;
+    long long stop = last ? -1 : line_start_from(descriptor, offset + PART_SIZE);
+    return trawlex_stream_part(descriptor, file->path.c_str(), start, stop);
+}
+
+// The last part of the file to finish closes it.
+void range_finished(SPLIT_FILE *file) {
+    std::lock_guard<std::mutex> guard(pool->lock);
+    if (--file->parts_left > 0) return;
+    if (file->descriptor >= 0) close(file->descriptor);
+    delete file;
+}
+
 void search_piece(PART *part) {
     SPLIT_FILE *file = part->file;
     if (part->index == 0) {
@@ -326,35 +346,105 @@ void search_piece(PART *part) {
         std::unique_lock<std::mutex> lock(pool->lock);
         pool->turn.wait(lock, [file] { return file->opened; });
     }
-    int descriptor = file->descriptor;
-    if (descriptor >= 0) {
-        long long offset = static_cast<long long>(part->index) * PART_SIZE;
-        long long start = part->index == 0 ? 0 : line_start_from(descriptor, offset);
-        bool last = part->index + 1 == part->parts;
-        long long stop = last ? -1 : line_start_from(descriptor, offset + PART_SIZE);
-        part->tally = trawlex_stream_part(descriptor, file->path.c_str(), start, stop);
-    }
-    std::lock_guard<std::mutex> guard(pool->lock);
-    if (--file->parts_left > 0) return;
-    if (descriptor >= 0) close(descriptor);
-    delete file;
+    part->tally = search_range(file, part->index, part->parts);
+    range_finished(file);
 }
 
-// One file of a group. For a file that its listing showed to be regular, the size is
-// learnt from the open descriptor (which also spares the read that would return 0), so
-// that the walk need not stat each file for it; such a file is searched whole.
-void search_group_file(const char *path, const PART_FILE &file) {
+PART *new_part(PART_KIND kind, const char *text, size_t length) {
+    PART *part = new PART;
+    part->kind = kind;
+    part->text.assign(text, length);
+    if (kind == PART_MESSAGE) {
+        record_add(&part->record, RECORD_ERR, text, length);
+        part->taken = true;
+        part->state.store(PART_DONE, std::memory_order_relaxed);
+    }
+    return part;
+}
+
+PART *new_piece(SPLIT_FILE *file, size_t index, size_t parts) {
+    PART *part = new PART;
+    part->kind = PART_PIECE;
+    part->file = file;
+    part->index = index;
+    part->parts = parts;
+    return part;
+}
+
+size_t parts_of(long long size) { return static_cast<size_t>((size + PART_SIZE - 1) / PART_SIZE); }
+
+// Puts the parts into the order right after `part` (taken by this thread, so not yet
+// written out), where they are the earliest work to take.
+void insert_after(const PART *part, const std::vector<PART *> &later) {
+    std::unique_lock<std::mutex> lock(pool->lock);
+    std::deque<PART *> &parts = pool->parts;
+    size_t at =
+        static_cast<size_t>(std::find(parts.begin(), parts.end(), part) - parts.begin()) + 1;
+    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), later.begin(), later.end());
+    pool->untaken = std::min(pool->untaken, at);
+    bool wake = pool->idle > 0;
+    lock.unlock();
+    if (wake) pool->work.notify_one();
+}
+
+// A file of the group that turned out large once open (descriptor) is searched in parts
+// as one the walk found large: its first part here, as the group's end, its later parts
+// and the group's files after it as parts of their own, put right after the group.
+void split_group_at(PART *group, size_t index, int descriptor, long long size) {
+    const char *path = group->text.c_str() + group->files[index].path_at;
+    size_t parts = parts_of(size);
+    SPLIT_FILE *file = new SPLIT_FILE;
+    file->path = path;
+    file->descriptor = descriptor;
+    file->opened = true;
+    file->parts_left = parts;
+    std::vector<PART *> later;
+    for (size_t piece = 1; piece < parts; piece++) later.push_back(new_piece(file, piece, parts));
+    if (index + 1 < group->files.size()) {
+        PART *rest = new_part(PART_FILES, "", 0);
+        for (size_t next = index + 1; next < group->files.size(); next++) {
+            PART_FILE moved = group->files[next];
+            const char *moved_path = group->text.c_str() + moved.path_at;
+            moved.path_at = rest->text.size();
+            rest->text.append(moved_path, strlen(moved_path) + 1);
+            rest->files.push_back(moved);
+        }
+        later.push_back(rest);
+    }
+    insert_after(group, later);
+    // The group's tally is its last file's first part's, for the parts after it.
+    group->tally = search_range(file, 0, parts);
+    range_finished(file);
+}
+
+// One file of a group; returns true when it was searched in parts, and the group's later
+// files were moved to a part of their own. For a file that its listing showed to be
+// regular, the size is learnt from the open descriptor (which also spares the read that
+// would return 0), so that the walk need not stat each file for it.
+bool search_group_file(PART *group, size_t index) {
+    const PART_FILE &file = group->files[index];
+    const char *path = group->text.c_str() + file.path_at;
     if (!file.known || !file.facts.regular || file.facts.size >= 0) {
         search_file(path, file.known ? &file.facts : nullptr);
-        return;
+        return false;
     }
     int descriptor = open_to_search(path);
-    if (descriptor < 0) return;
+    if (descriptor < 0) return false;
     FILE_FACTS facts = file.facts;
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) facts.size = status.st_size;
+    // Only search threads split (not a run that went on alone).
+    if (parallel_running && facts.size >= SPLIT_FROM) {
+        if (stream_is_output(descriptor, path)) {
+            close(descriptor);
+            return false;
+        }
+        split_group_at(group, index, descriptor, facts.size);
+        return true;
+    }
     trawlex_stream_file(descriptor, path, &facts);
     close(descriptor);
+    return false;
 }
 
 // Searches what the part names, on this thread, with the output doors as they are set.
@@ -365,8 +455,8 @@ void search_part_here(PART *part) {
     case PART_MESSAGE: record_emit(&part->record, 0, 0); break;   // only when alone
     case PART_FILES:
     case PART_STREAM:
-        for (const PART_FILE &file : part->files)
-            search_group_file(part->text.c_str() + file.path_at, file);
+        for (size_t index = 0; index < part->files.size(); index++)
+            if (search_group_file(part, index)) break;
         break;
     }
 }
@@ -397,17 +487,6 @@ void search_thread(ERE *pattern) {
     pool->running--;
     pool->turn.notify_all();
     pool->turn.wait(lock, [] { return pool->joining; });
-}
-
-PART *new_part(PART_KIND kind, const char *text, size_t length) {
-    PART *part = new PART;
-    part->kind = kind;
-    part->text.assign(text, length);
-    if (kind == PART_MESSAGE) {
-        record_add(&part->record, RECORD_ERR, text, length);
-        part->state.store(PART_DONE, std::memory_order_relaxed);
-    }
-    return part;
 }
 
 void add_new_part(PART_KIND kind, const char *text, size_t length) {
@@ -498,18 +577,11 @@ void parallel_add_file(const char *path, const FILE_FACTS *facts) {
         hand_over_when_due();
         return;
     }
-    size_t parts = static_cast<size_t>((size + PART_SIZE - 1) / PART_SIZE);
+    size_t parts = parts_of(size);
     SPLIT_FILE *file = new SPLIT_FILE;
     file->path = path;
     file->parts_left = parts;
-    for (size_t index = 0; index < parts; index++) {
-        PART *part = new PART;
-        part->kind = PART_PIECE;
-        part->file = file;
-        part->index = index;
-        part->parts = parts;
-        add_part(part);
-    }
+    for (size_t index = 0; index < parts; index++) add_part(new_piece(file, index, parts));
 }
 
 void parallel_add_stdin(void) {
