@@ -122,8 +122,8 @@ TEST(TrawlexParallel, RefusedThreadsAreDoneWithout) {
     EXPECT_TRUE(same_run(run_trawlex({"-c", "a", "a", "b"}, setup), one.out, one.err, one.status));
 }
 
-// Files whose output is larger than a file may hold before its turn (1 MiB) and larger
-// than all files together (16 MiB), with messages between them, both streams into one
+// Files whose output is larger than a file may hold before its turn (1.5 MiB) and larger
+// than all files together (24 MiB), with messages between them, both streams into one
 // file: the same bytes at one thread and at many.
 TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
     TEMP_TREE tree;
@@ -131,7 +131,7 @@ TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
     line += '\n';
     std::string big;
     while (big.size() < (3 << 20)) big += line;
-    for (int i = 0; i < 8; i++) {
+    for (int i = 0; i < 10; i++) {
         std::string dir = "t/d" + std::to_string(i);
         tree.file(dir + "/big", big);
         tree.file(dir + "/small", "x\n");
@@ -144,7 +144,7 @@ TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
     std::vector<std::string> arguments = {"-r", "-l", "x", "t", "nowhere", "t/d1"};
     RUN_RESULT one = run_trawlex(arguments, setup);
     ASSERT_EQ(one.status, 0);
-    ASSERT_GT(one.out.size(), size_t{24} << 20);
+    ASSERT_GT(one.out.size(), size_t{30} << 20);
     ASSERT_NE(one.out.find("trawlex: can't open nowhere for reading\n"), std::string::npos);
     for (int threads : {2, 8, 16}) {
         SCOPED_TRACE(threads);

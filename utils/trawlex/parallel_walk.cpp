@@ -14,7 +14,7 @@
 // that sets the second of its two bits; it writes out every done part from the head on
 // and hands the turn to the next by setting PART_HEAD (after its line and count bases).
 // A part that is not at the head holds its output (held_part) and waits when it holds
-// PART_HOLD_CAP bytes, or all parts together HOLD_BUDGET; the walk waits when about
+// PART_HOLD_CAP bytes of memory, or all parts together HOLD_BUDGET; the walk waits when about
 // PARTS_AHEAD parts are not yet written out. So memory stays bounded whatever the tree.
 // The threads start only once the walk has a second file (or stream) or a file large
 // enough to split: until then the walk's batch holds at most one searchable part, and a
@@ -44,8 +44,8 @@
 
 namespace {
 constexpr size_t PARTS_AHEAD = 1024;               // parts not yet written out, about
-constexpr size_t PART_HOLD_CAP = 1024 * 1024;      // bytes one part holds before it waits
-constexpr size_t HOLD_BUDGET = 16 * 1024 * 1024;   // bytes all parts hold before they wait
+constexpr size_t PART_HOLD_CAP = 1536 * 1024;      // memory one part holds before it waits
+constexpr size_t HOLD_BUDGET = 24 * 1024 * 1024;   // memory all parts hold before they wait
 constexpr size_t HOLD_STEP = 64 * 1024;            // held bytes are counted in this step
 constexpr size_t WALK_BATCH = 16;                  // parts the walk hands over at once, at most
 constexpr size_t BATCH_FILES = 256;                // files the walk hands over at once, at most
@@ -102,7 +102,7 @@ struct PART {
     unsigned long count_base = 0;
     bool taken = false;     // by a search thread, or needs none; under POOL::lock
     OUTPUT_RECORD record;   // what the part holds; see the invariants above
-    size_t counted = 0;     // bytes of record counted in POOL::held
+    size_t counted = 0;     // record_memory of record counted in POOL::held
     // PART_DONE, set once by the thread that searched it; PART_HEAD, set once, under the
     // lock, when the turn reaches it. Whichever of the two threads sets its bit second
     // sees the other's and writes the part out.
@@ -159,9 +159,9 @@ void take_turn(PART *part) {
 // Counts the part's new bytes as held and waits for its turn when it holds too much.
 void count_held(PART *part) {
     std::unique_lock<std::mutex> lock(pool->lock);
-    size_t more = part->record.bytes.size() - part->counted;
-    part->counted += more;
-    pool->held += more;
+    size_t now = record_memory(&part->record);
+    pool->held = pool->held + now - part->counted;
+    part->counted = now;
     // Not inside a heading: whether it is written is decided for all of it at once.
     if (part->record.in_heading || (part->counted < PART_HOLD_CAP && pool->held < HOLD_BUDGET))
         return;
@@ -670,6 +670,6 @@ bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length) {
         return false;
     }
     record_add(&part->record, kind, bytes, length);
-    if (part->record.bytes.size() >= part->counted + HOLD_STEP) count_held(part);
+    if (record_memory(&part->record) >= part->counted + HOLD_STEP) count_held(part);
     return true;
 }
