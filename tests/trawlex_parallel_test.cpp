@@ -1,9 +1,13 @@
 // trawlex_parallel_test.cpp: the number of search threads (TRAWLEX_THREADS, the CPUs of
 // the affinity mask, fewer when descriptors are short), and runs whose output is larger
 // than what a file may hold before its turn, with messages between, large files searched
-// in parts, and a FIFO read in its turn, at many threads.
+// in parts, a FIFO read in its turn, and a read error in the middle of a file searched
+// in parts, at many threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,12 +16,58 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "env_setting.h"
+#include "options.h"
+#include "output.h"
+#include "parallel_walk.h"
+#include "pathwalk.h"
 #include "threads.h"
 #include "trawlex_run.h"
+
+namespace {
+// The bytes of one file from `from` on cannot be read, as past a bad sector: a read that
+// reaches there returns the bytes before it, the next one fails with EIO. read(2) and
+// pread(2) of this test binary pass through read_within; for every other file (and while
+// from < 0) they are the system's own. Set only while no search thread runs.
+struct UNREADABLE {
+    dev_t device;
+    ino_t inode;
+    long long from;
+};
+UNREADABLE unreadable = {0, 0, -1};
+
+// position < 0: read(2) at the descriptor's offset.
+ssize_t read_within(int descriptor, void *bytes, size_t size, long long position) {
+    struct stat status;
+    if (unreadable.from >= 0 && fstat(descriptor, &status) == 0 &&
+        status.st_dev == unreadable.device && status.st_ino == unreadable.inode) {
+        long long at = position >= 0 ? position : lseek(descriptor, 0, SEEK_CUR);
+        if (at >= unreadable.from) {
+            errno = EIO;
+            return -1;
+        }
+        size = static_cast<size_t>(
+            std::min<long long>(static_cast<long long>(size), unreadable.from - at));
+    }
+    return position >= 0 ? syscall(SYS_pread64, descriptor, bytes, size, position)
+                         : syscall(SYS_read, descriptor, bytes, size);
+}
+
+}   // namespace
+
+extern "C" ssize_t read(int descriptor, void *bytes, size_t size) {
+    return read_within(descriptor, bytes, size, -1);
+}
+extern "C" ssize_t pread(int descriptor, void *bytes, size_t size, off_t position) {
+    return read_within(descriptor, bytes, size, position);
+}
+extern "C" ssize_t pread64(int descriptor, void *bytes, size_t size, off64_t position) {
+    return read_within(descriptor, bytes, size, position);
+}
 
 namespace {
 
@@ -250,4 +300,70 @@ TEST(TrawlexParallel, AFifoIsReadInItsTurnLineByLine) {
     }
 }
 
+// Searches the path in this process as main does, with `threads` search threads (1: on
+// this thread alone), and returns what it wrote, both streams into one capture.
+std::string search_here(const std::string &path, int threads) {
+    FILE *capture = tmpfile();
+    int saved_stderr = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    output_testing_set_descriptor(fileno(capture), false);
+    if (threads > 1) parallel_start(threads);
+    trawlex(path.c_str());
+    if (parallel_running) parallel_finish();
+    output_flush();
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+    output_init();
+    std::string got;
+    rewind(capture);
+    char bytes[4096];
+    for (size_t n; (n = fread(bytes, 1, sizeof bytes, capture)) > 0;) got.append(bytes, n);
+    fclose(capture);
+    return got;
+}
+
+// A read error in the middle of a large file ends the file there, as at one thread: the
+// parts after the failing one write nothing (neither lines nor messages nor the count),
+// and -c writes the count up to the error after the message. The error falls in the
+// first part or a later one, of a file named alone or found by the walk (whose size is
+// learnt once it is open), with -c, -l and plain lines.
+TEST(TrawlexParallel, AReadErrorEndsAFileSearchedInParts) {
+    std::string content;
+    for (int i = 0; content.size() < (7 << 19); i++)
+        content += "x line " + std::to_string(i) + std::string(40, '.') + "\n";
+    TEMP_TREE tree;
+    tree.file("d/big", content);
+    struct stat status;
+    ASSERT_EQ(stat(tree.at("d/big").c_str(), &status), 0);
+    int code = 0;
+    ere = ere_compile("x", 0, &code);
+    ASSERT_NE(ere, nullptr);
+    struct ROW {
+        const char *path;
+        int recurse, count, numbers;
+        long long from;
+    } rows[] = {
+        {"d/big", 0, 1, 0, (3 << 19) + 123}, {"d/big", 0, 0, 1, (3 << 19) + 123},
+        {"d/big", 0, 0, 0, 300007},          {"d", 1, 1, 0, 300007},
+        {"d", 1, 0, 1, (5 << 19) + 5},
+    };
+    for (const ROW &row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " from " + std::to_string(row.from));
+        recurse = row.recurse;
+        count_mode = row.count;
+        show_line = row.numbers;
+        show_file = row.recurse;
+        unreadable = {status.st_dev, status.st_ino, row.from};
+        std::string one = search_here(tree.at(row.path), 1);
+        EXPECT_NE(one.find("trawlex: can't read "), std::string::npos) << one.substr(0, 200);
+        for (int threads : {2, 4, 8}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(search_here(tree.at(row.path), threads) == one) << "the bytes differ";
+        }
+        unreadable.from = -1;
+    }
+    recurse = count_mode = show_line = show_file = 0;
+    ere_discard(ere);
+    ere = nullptr;
+}
 }   // namespace

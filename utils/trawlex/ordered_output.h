@@ -36,6 +36,9 @@ struct OUTPUT_RECORD {
 void record_add(OUTPUT_RECORD *record, RECORD_KIND kind, const char *bytes, size_t length);
 void record_add_number(OUTPUT_RECORD *record, OUTPUT_NUMBER kind, unsigned long value);
 
+// Empties the record without writing it, and gives its memory back.
+void record_drop(OUTPUT_RECORD *record);
+
 // The memory the record takes, its segments' included (a held line number costs a
 // segment and no bytes).
 size_t record_memory(const OUTPUT_RECORD *record);

@@ -16,6 +16,8 @@
 // A part that is not at the head holds its output (held_part) and waits when it holds
 // PART_HOLD_CAP bytes of memory, or all parts together HOLD_BUDGET; the walk waits when about
 // PARTS_AHEAD parts are not yet written out. So memory stays bounded whatever the tree.
+// A read error ends a file searched in parts where it falls, as it does at one thread: the
+// later parts of the file are discarded (PART::discarded), whatever they found.
 // The threads start only once the walk has a second file (or stream) or a file large
 // enough to split: until then the walk's batch holds at most one searchable part, and a
 // run that ends so searches it on the walk's own thread, as a one-thread run would.
@@ -97,10 +99,14 @@ struct PART {
     size_t parts = 1;
     // What the part read and counted (for the parts after it of the same file), and what
     // the parts before it did, known once the turn reaches it.
-    STREAM_TALLY tally{0, 0};
+    STREAM_TALLY tally{0, 0, false};
     unsigned long line_base = 0;
     unsigned long count_base = 0;
-    bool taken = false;     // by a search thread, or needs none; under POOL::lock
+    bool taken = false;   // by a search thread, or needs none; under POOL::lock
+    // A later part of a file whose reading failed in a part before it, where a one-thread
+    // run stops reading: nothing it writes is written. Set, under the lock, before
+    // PART_HEAD, and read once PART_HEAD is seen.
+    bool discarded = false;
     OUTPUT_RECORD record;   // what the part holds; see the invariants above
     size_t counted = 0;     // record_memory of record counted in POOL::held
     // PART_DONE, set once by the thread that searched it; PART_HEAD, set once, under the
@@ -134,7 +140,8 @@ struct POOL {
     // next part may come in a later batch, after the queue ran empty.
     unsigned long line_base_after = 0;
     unsigned long count_base_after = 0;
-    int wanted = 0;   // search threads to start
+    bool discard_after = false;   // and whether it is to be discarded (PART::discarded)
+    int wanted = 0;               // search threads to start
     std::vector<std::thread> threads;
     std::vector<ERE *> patterns;   // one share of main's search pattern per search thread
 };
@@ -147,10 +154,15 @@ constinit thread_local PART *held_part = nullptr;       // this thread's part wh
 constinit thread_local PART *searched_part = nullptr;   // this thread's part, held or not
 constinit thread_local bool walk_thread = false;        // this thread adds the parts
 
-// The turn has reached the part: what it held leaves now, the rest goes straight out.
+// The turn has reached the part: what it held leaves now, the rest goes straight out; or,
+// when it is discarded, what it held is dropped, and so is the rest (it stays held).
 void take_turn(PART *part) {
-    held_part = nullptr;
-    record_emit(&part->record, part->line_base, part->count_base);
+    if (part->discarded) {
+        record_drop(&part->record);
+    } else {
+        held_part = nullptr;
+        record_emit(&part->record, part->line_base, part->count_base);
+    }
     std::lock_guard<std::mutex> guard(pool->lock);
     pool->held -= part->counted;
     part->counted = 0;
@@ -177,6 +189,7 @@ bool give_turn(PART *next) {
     if (next->kind == PART_PIECE && next->index > 0) {
         next->line_base = pool->line_base_after;
         next->count_base = pool->count_base_after;
+        next->discarded = pool->discard_after;
     }
     return (next->state.fetch_or(PART_HEAD, std::memory_order_acq_rel) & PART_DONE) != 0;
 }
@@ -187,11 +200,15 @@ void write_out_done(std::unique_lock<std::mutex> &lock) {
     for (;;) {
         PART *front = pool->parts.front();
         lock.unlock();
-        record_emit(&front->record, front->line_base, front->count_base);
+        if (front->discarded)
+            record_drop(&front->record);
+        else
+            record_emit(&front->record, front->line_base, front->count_base);
         lock.lock();
         pool->held -= front->counted;
         pool->line_base_after = front->line_base + front->tally.pieces;
         pool->count_base_after = front->count_base + front->tally.count;
+        pool->discard_after = front->discarded || front->tally.read_failed;
         pool->parts.pop_front();
         if (pool->untaken > 0) pool->untaken--;
         pool->room.notify_one();
@@ -302,7 +319,9 @@ long long line_start_from(int descriptor, long long offset) {
     for (long long at = offset - 1;;) {
         ssize_t got = pread(descriptor, bytes, sizeof bytes, at);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return at;
+        if (got == 0) return at;
+        // Past a read error: the part before reads on to it and ends there.
+        if (got < 0) return at + 1;
         const void *newline = memchr(bytes, '\n', static_cast<size_t>(got));
         if (newline != nullptr) return at + (static_cast<const char *>(newline) - bytes) + 1;
         at += got;
@@ -314,7 +333,7 @@ long long line_start_from(int descriptor, long long offset) {
 // part reads to the end of the file, also when it has grown).
 STREAM_TALLY search_range(const SPLIT_FILE *file, size_t index, size_t parts) {
     int descriptor = file->descriptor;
-    if (descriptor < 0) return STREAM_TALLY{0, 0};
+    if (descriptor < 0) return STREAM_TALLY{0, 0, false};
     long long offset = static_cast<long long>(index) * PART_SIZE;
     long long start = index == 0 ? 0 : line_start_from(descriptor, offset);
     bool last = index + 1 == parts;
@@ -469,7 +488,7 @@ void search_part(PART *part) {
         pool->turn.wait(lock, [part] { return at_head(part, std::memory_order_relaxed); });
     }
     searched_part = part;
-    held_part = at_head(part, std::memory_order_acquire) ? nullptr : part;
+    held_part = at_head(part, std::memory_order_acquire) && !part->discarded ? nullptr : part;
     search_part_here(part);
     held_part = nullptr;
     searched_part = nullptr;
@@ -667,7 +686,7 @@ bool parallel_hold(RECORD_KIND kind, const char *bytes, size_t length) {
     }
     if (!part->record.in_heading && at_head(part, std::memory_order_acquire)) {
         take_turn(part);
-        return false;
+        return held_part != nullptr;   // a discarded part's output is dropped
     }
     record_add(&part->record, kind, bytes, length);
     if (record_memory(&part->record) >= part->counted + HOLD_STEP) count_held(part);
