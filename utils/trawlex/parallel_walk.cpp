@@ -13,11 +13,14 @@
 // the turn): the thread searching the head part, or, once that part is done, the thread
 // that sets the second of its two bits; it writes out every done part from the head on
 // and hands the turn to the next by setting PART_HEAD (after its line and count bases).
-// A part that is not at the head holds its output (held_part) and waits when it holds
-// PART_HOLD_CAP bytes of memory, or all parts together HOLD_BUDGET; the walk waits when about
-// PARTS_AHEAD parts are not yet written out. So memory stays bounded whatever the tree.
-// A read error ends a file searched in parts where it falls, as it does at one thread: the
-// later parts of the file are discarded (PART::discarded), whatever they found.
+// A part that is not at the head holds its output (held_part) and waits when its record
+// takes PART_HOLD_CAP bytes, or all records together HOLD_BUDGET; the walk waits when
+// about PARTS_AHEAD parts are not yet written out. So memory stays bounded whatever the
+// tree. Threads take the earliest parts not yet taken, a run of consecutive ones at a
+// time. A file of a group that turns out large once open is split there: its later parts
+// and the group's files after it are put into the order right after the group.
+// A read error ends a file searched in parts where it falls, as it does at one thread:
+// the later parts of the file are discarded (PART::discarded), whatever they found.
 // The threads start only once the walk has a second file (or stream) or a file large
 // enough to split: until then the walk's batch holds at most one searchable part, and a
 // run that ends so searches it on the walk's own thread, as a one-thread run would.
@@ -92,7 +95,7 @@ struct PART_FILE {
 struct PART {
     PART_KIND kind;
     std::string text;               // the paths, or the message line (not for PART_PIECE)
-    std::vector<PART_FILE> files;   // PART_FILES, PART_STREAM: the paths in text
+    std::vector<PART_FILE> files;   // PART_FILES, PART_STREAM (one): the paths in text
     long long bytes = 0;            // PART_FILES: their sizes by stat (where known)
     SPLIT_FILE *file = nullptr;     // PART_PIECE: the file, and which part of how many
     size_t index = 0;
@@ -130,8 +133,8 @@ struct POOL {
     std::atomic<int> idle_hint{0};   // the same, for the walk to read without the lock
     size_t batch_files = 0;          // files, parts of files and streams in batch (walk only)
     size_t searchable = 0;           // the same added so far; the threads start at the second
-    size_t untaken = 0;              // parts[0, untaken) are taken or need no thread (PART::taken)
-    size_t held = 0;                 // bytes counted as held by all parts
+    size_t untaken = 0;              // parts[0, untaken) are all taken (PART::taken)
+    size_t held = 0;                 // memory counted as held by all parts
     bool walk_over = false;
     int running = 0;        // search threads still searching
     bool joining = false;   // the threads may end: parallel_finish joins them
