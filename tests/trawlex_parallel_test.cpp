@@ -1,9 +1,13 @@
 // trawlex_parallel_test.cpp: the number of search threads (TRAWLEX_THREADS, the CPUs of
 // the affinity mask, fewer when descriptors are short), and runs whose output is larger
 // than what a file may hold before its turn, with messages between, large files searched
-// in parts, and a FIFO read in its turn, at many threads.
+// in parts, a FIFO read in its turn, and a read error in the middle of a file searched
+// in parts, at many threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,12 +16,58 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "env_setting.h"
+#include "options.h"
+#include "output.h"
+#include "parallel_walk.h"
+#include "pathwalk.h"
 #include "threads.h"
 #include "trawlex_run.h"
+
+namespace {
+// The bytes of one file from `from` on cannot be read, as past a bad sector: a read that
+// reaches there returns the bytes before it, the next one fails with EIO. read(2) and
+// pread(2) of this test binary pass through read_within; for every other file (and while
+// from < 0) they are the system's own. Set only while no search thread runs.
+struct UNREADABLE {
+    dev_t device;
+    ino_t inode;
+    long long from;
+};
+UNREADABLE unreadable = {0, 0, -1};
+
+// position < 0: read(2) at the descriptor's offset.
+ssize_t read_within(int descriptor, void *bytes, size_t size, long long position) {
+    struct stat status;
+    if (unreadable.from >= 0 && fstat(descriptor, &status) == 0 &&
+        status.st_dev == unreadable.device && status.st_ino == unreadable.inode) {
+        long long at = position >= 0 ? position : lseek(descriptor, 0, SEEK_CUR);
+        if (at >= unreadable.from) {
+            errno = EIO;
+            return -1;
+        }
+        size = static_cast<size_t>(
+            std::min<long long>(static_cast<long long>(size), unreadable.from - at));
+    }
+    return position >= 0 ? syscall(SYS_pread64, descriptor, bytes, size, position)
+                         : syscall(SYS_read, descriptor, bytes, size);
+}
+
+}   // namespace
+
+extern "C" ssize_t read(int descriptor, void *bytes, size_t size) {
+    return read_within(descriptor, bytes, size, -1);
+}
+extern "C" ssize_t pread(int descriptor, void *bytes, size_t size, off_t position) {
+    return read_within(descriptor, bytes, size, position);
+}
+extern "C" ssize_t pread64(int descriptor, void *bytes, size_t size, off64_t position) {
+    return read_within(descriptor, bytes, size, position);
+}
 
 namespace {
 
@@ -110,18 +160,20 @@ TEST(TrawlexParallel, RefusedThreadsAreDoneWithout) {
 #endif
     TEMP_TREE tree;
     tree.file("a", std::string(500, 'a') + "\nb\n");
+    tree.file("b", "a\n");
     RUN_SETUP setup;
     setup.cwd = tree.root;
     setup.threads = 1;
-    RUN_RESULT one = run_trawlex({"-c", "a", "a"}, setup);
-    ASSERT_TRUE(same_run(one, "    500\n", "", 0));
+    // Two files, so that the run asks for its threads (one file is searched without them).
+    RUN_RESULT one = run_trawlex({"-c", "a", "a", "b"}, setup);
+    ASSERT_TRUE(same_run(one, "    500 a\n      1 b\n", "", 0));
     setup.threads = 8;
     setup.address_space_kib = 16000;
-    EXPECT_TRUE(same_run(run_trawlex({"-c", "a", "a"}, setup), one.out, one.err, one.status));
+    EXPECT_TRUE(same_run(run_trawlex({"-c", "a", "a", "b"}, setup), one.out, one.err, one.status));
 }
 
-// Files whose output is larger than a file may hold before its turn (1 MiB) and larger
-// than all files together (16 MiB), with messages between them, both streams into one
+// Files whose output is larger than a file may hold before its turn (1.5 MiB) and larger
+// than all files together (24 MiB), with messages between them, both streams into one
 // file: the same bytes at one thread and at many.
 TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
     TEMP_TREE tree;
@@ -129,7 +181,7 @@ TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
     line += '\n';
     std::string big;
     while (big.size() < (3 << 20)) big += line;
-    for (int i = 0; i < 8; i++) {
+    for (int i = 0; i < 10; i++) {
         std::string dir = "t/d" + std::to_string(i);
         tree.file(dir + "/big", big);
         tree.file(dir + "/small", "x\n");
@@ -142,7 +194,7 @@ TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
     std::vector<std::string> arguments = {"-r", "-l", "x", "t", "nowhere", "t/d1"};
     RUN_RESULT one = run_trawlex(arguments, setup);
     ASSERT_EQ(one.status, 0);
-    ASSERT_GT(one.out.size(), size_t{24} << 20);
+    ASSERT_GT(one.out.size(), size_t{30} << 20);
     ASSERT_NE(one.out.find("trawlex: can't open nowhere for reading\n"), std::string::npos);
     for (int threads : {2, 8, 16}) {
         SCOPED_TRACE(threads);
@@ -156,8 +208,9 @@ TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
 // Large files searched in parts: lines that cross where a part would begin (a long line
 // of many pieces, a NUL byte, a piece exactly 500 bytes long), a file that is one line, a
 // file without a last newline, matches only in a late part (the heading and line numbers
-// come from the parts before), and -c, -v, -l, -S, colour. run_trawlex compares each
-// run at several thread counts with the one-thread run.
+// come from the parts before), and -c, -v, -l, -S, colour; each file named alone, and
+// all found by the walk among small files (whose sizes are learnt once they are open).
+// run_trawlex compares each run at several thread counts with the one-thread run.
 TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
     const size_t MIB = 1 << 20;
     std::string lines;
@@ -173,15 +226,17 @@ TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
     tree.file("crossing", crossing);
     tree.file("one_line", std::string(3 * MIB, 'a'));
     tree.file("late", late);
+    for (int i = 0; i < 40; i++) tree.file("s" + std::to_string(i), "alpha " + std::to_string(i));
     const std::vector<std::string> option_rows[] = {
         {"-l"},       {"-c"},       {"-c", "-m"},       {"-v", "-l"},
         {"-v", "-c"}, {"-S", "-l"}, {"-a", "-l", "-f"}, {"-i", "-F", "-l"},
     };
     RUN_SETUP setup;
     setup.cwd = tree.root;
-    for (const char *file : {"lines", "crossing", "one_line", "late"})
+    for (const char *file : {"lines", "crossing", "one_line", "late", "."})
         for (const std::vector<std::string> &options : option_rows) {
             std::vector<std::string> arguments = options;
+            if (std::string(file) == ".") arguments.push_back("-r");
             arguments.push_back(std::string(file) == "one_line" ? "^a" : "(al)pha");
             arguments.push_back(file);
             SCOPED_TRACE(file + (" " + options[0]));
@@ -245,4 +300,70 @@ TEST(TrawlexParallel, AFifoIsReadInItsTurnLineByLine) {
     }
 }
 
+// Searches the path in this process as main does, with `threads` search threads (1: on
+// this thread alone), and returns what it wrote, both streams into one capture.
+std::string search_here(const std::string &path, int threads) {
+    FILE *capture = tmpfile();
+    int saved_stderr = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    output_testing_set_descriptor(fileno(capture), false);
+    if (threads > 1) parallel_start(threads);
+    trawlex(path.c_str());
+    if (parallel_running) parallel_finish();
+    output_flush();
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+    output_init();
+    std::string got;
+    rewind(capture);
+    char bytes[4096];
+    for (size_t n; (n = fread(bytes, 1, sizeof bytes, capture)) > 0;) got.append(bytes, n);
+    fclose(capture);
+    return got;
+}
+
+// A read error in the middle of a large file ends the file there, as at one thread: the
+// parts after the failing one write nothing (neither lines nor messages nor the count),
+// and -c writes the count up to the error after the message. The error falls in the
+// first part or a later one, of a file named alone or found by the walk (whose size is
+// learnt once it is open), with -c, -l and plain lines.
+TEST(TrawlexParallel, AReadErrorEndsAFileSearchedInParts) {
+    std::string content;
+    for (int i = 0; content.size() < (7 << 19); i++)
+        content += "x line " + std::to_string(i) + std::string(40, '.') + "\n";
+    TEMP_TREE tree;
+    tree.file("d/big", content);
+    struct stat status;
+    ASSERT_EQ(stat(tree.at("d/big").c_str(), &status), 0);
+    int code = 0;
+    ere = ere_compile("x", 0, &code);
+    ASSERT_NE(ere, nullptr);
+    struct ROW {
+        const char *path;
+        int recurse, count, numbers;
+        long long from;
+    } rows[] = {
+        {"d/big", 0, 1, 0, (3 << 19) + 123}, {"d/big", 0, 0, 1, (3 << 19) + 123},
+        {"d/big", 0, 0, 0, 300007},          {"d", 1, 1, 0, 300007},
+        {"d", 1, 0, 1, (5 << 19) + 5},
+    };
+    for (const ROW &row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " from " + std::to_string(row.from));
+        recurse = row.recurse;
+        count_mode = row.count;
+        show_line = row.numbers;
+        show_file = row.recurse;
+        unreadable = {status.st_dev, status.st_ino, row.from};
+        std::string one = search_here(tree.at(row.path), 1);
+        EXPECT_NE(one.find("trawlex: can't read "), std::string::npos) << one.substr(0, 200);
+        for (int threads : {2, 4, 8}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(search_here(tree.at(row.path), threads) == one) << "the bytes differ";
+        }
+        unreadable.from = -1;
+    }
+    recurse = count_mode = show_line = show_file = 0;
+    ere_discard(ere);
+    ere = nullptr;
+}
 }   // namespace

@@ -1,5 +1,6 @@
 // ordered_output.cpp: held output records and how they are let out.
-// Exported: record_add, record_add_number, record_emit (ordered_output.h).
+// Exported: record_add, record_add_number, record_drop, record_memory, record_emit
+// (ordered_output.h).
 // Invariants: a record belongs to one thread at a time (the thread searching its part,
 // then the thread whose turn it is to write); standard-output bytes leave through
 // output_bytes and messages through report_line, the same doors and the same order as
@@ -25,6 +26,15 @@ void record_add_number(OUTPUT_RECORD *record, OUTPUT_NUMBER kind, unsigned long 
     record->segments.push_back(RECORD_SEGMENT{segment, 0, value});
 }
 
+void record_drop(OUTPUT_RECORD *record) {
+    std::string().swap(record->bytes);
+    std::vector<RECORD_SEGMENT>().swap(record->segments);
+}
+
+size_t record_memory(const OUTPUT_RECORD *record) {
+    return record->bytes.capacity() + record->segments.capacity() * sizeof(RECORD_SEGMENT);
+}
+
 void record_emit(OUTPUT_RECORD *record, unsigned long line_base, unsigned long count_base) {
     const char *at = record->bytes.data();
     for (const RECORD_SEGMENT &segment : record->segments) {
@@ -41,6 +51,5 @@ void record_emit(OUTPUT_RECORD *record, unsigned long line_base, unsigned long c
         }
         at += segment.length;
     }
-    record->bytes.clear();
-    record->segments.clear();
+    record_drop(record);
 }

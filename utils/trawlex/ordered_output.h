@@ -36,10 +36,18 @@ struct OUTPUT_RECORD {
 void record_add(OUTPUT_RECORD *record, RECORD_KIND kind, const char *bytes, size_t length);
 void record_add_number(OUTPUT_RECORD *record, OUTPUT_NUMBER kind, unsigned long value);
 
+// Empties the record without writing it, and gives its memory back.
+void record_drop(OUTPUT_RECORD *record);
+
+// The memory the record takes, its segments' included (a held line number costs a
+// segment and no bytes).
+size_t record_memory(const OUTPUT_RECORD *record);
+
 // Writes the record out, as the one-thread run would have written it, and empties it:
 // line numbers and the count are counted on from line_base and count_base (what the
 // parts before of the same file read and counted); the heading is written only when
-// count_base is 0. Only the thread whose turn it is to write may call it.
+// count_base is 0, and gives its memory back. Only the thread whose turn it is to write
+// may call it.
 void record_emit(OUTPUT_RECORD *record, unsigned long line_base, unsigned long count_base);
 
 #endif   // TRAWLEX_ORDERED_OUTPUT_H

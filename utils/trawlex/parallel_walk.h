@@ -2,7 +2,8 @@
 // parallel_add_*) decides the order; search threads take the files in that order and
 // search them; each file's output, messages included, leaves in that order: the file at
 // the head writes straight out, the others hold theirs until it is their turn (up to a
-// cap, then they wait). Implemented in parallel_walk.cpp.
+// cap, then they wait). The threads start only when there is a second file to search or
+// a file large enough to search in parts. Implemented in parallel_walk.cpp.
 #ifndef TRAWLEX_PARALLEL_WALK_H
 #define TRAWLEX_PARALLEL_WALK_H
 
@@ -11,13 +12,15 @@
 #include "ordered_output.h"
 #include "search.h"
 
-// Set by parallel_start, cleared by parallel_finish, both on the walk's thread while no
-// search thread runs; read by the output doors to know whether to ask parallel_hold.
+// Set by parallel_start, cleared by parallel_finish or when the run goes on alone, always
+// on the walk's thread while no search thread runs; read by the output doors to know
+// whether to ask parallel_hold.
 inline bool parallel_running = false;
 
-// Starts `threads` search threads, each matching with its own share (ere_share) of the
-// search pattern, which must outlive parallel_finish. Leaves parallel_running false when
-// not one share could be made.
+// Readies a run of `threads` search threads, each matching with its own share (ere_share)
+// of the search pattern, which must outlive parallel_finish; the threads start with the
+// second file added (or the first one searched in parts). When none can be started, or
+// the run ends before, it goes on on the walk's thread, and parallel_running turns false.
 void parallel_start(int threads);
 
 // Called by the walk, in the order of a one-thread run: a file to be opened and searched,

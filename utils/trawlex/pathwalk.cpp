@@ -135,7 +135,7 @@ void take_path(const char *path, NAME_TESTS *tests, const struct stat *status, i
 // can be listed but not searched): `searchable` is set by the first stat of an entry
 // that succeeds. So:
 // - a type that is not a link and has no directory bit is a file: the file patterns
-//   decide at once (a parallel run asks fstatat for the size its search threads use);
+//   decide at once (a parallel run's search threads learn its size once it is open);
 // - a type with the directory bit is a directory once the directory is searchable;
 //   before that fstatat decides;
 // - a link (followed by stat through the whole joined path, whose chain of links may be
@@ -151,11 +151,9 @@ void visit_entry(ROVEL *listing, const char *joined, const char *name, bool *sea
     bool known = type != 0 && !S_ISLNK(type);
     if (known && (type & MODE_DIRECTORY_BIT) == 0) {
         if (file_left_out(&tests)) return;
-        if (!parallel_running) {
-            FILE_FACTS facts = {S_ISREG(type), -1};
-            search_path(at, name, joined, &facts);
-            return;
-        }
+        FILE_FACTS facts = {S_ISREG(type), -1};
+        search_path(at, name, joined, &facts);
+        return;
     } else if (known && *searchable) {
         if (!directory_left_out(&tests)) walk_directory(joined);
         return;

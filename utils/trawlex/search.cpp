@@ -128,8 +128,9 @@ bool stream_is_output(int descriptor, const char *name) {
 
 namespace {
 // The line loop over what the reader hands out, the message of a read error, and the
-// count line of -c when `last` (the stream's end); returns the pieces read (kept under
-// -l and -v) and the count.
+// count line of -c when `last` (the stream's end) or after a read error (which ends the
+// file there); returns the pieces read (kept under -l and -v), the count and whether a
+// read error ended it.
 STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
     char folded[LINE_BUFFER_SIZE];
     PRINT_SPAN spans[SPAN_CAPACITY];
@@ -176,8 +177,9 @@ STREAM_TALLY search_lines(LINE_READER &reader, const char *name, bool last) {
     // be opened is; what was read before it has been searched and counted.
     if (reader_error(&reader) != 0 && !quiet)
         info("can't read %s: %s", name, strerror(reader_error(&reader)));
-    if (count_mode && last) printer_count(&printer, count);
-    return STREAM_TALLY{line_number, count};
+    bool failed = reader_error(&reader) != 0;
+    if (count_mode && (last || failed)) printer_count(&printer, count);
+    return STREAM_TALLY{line_number, count, failed};
 }
 }   // namespace
 

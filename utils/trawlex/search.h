@@ -25,15 +25,17 @@ struct FILE_FACTS {
 void trawlex_stream_file(int descriptor, const char *name, const FILE_FACTS *facts);
 
 // What the search of a stream or part found: the pieces read (exact under -l and -v,
-// where they are numbered) and the count of -c.
+// where they are numbered) and the count of -c, and whether a read error ended it.
 struct STREAM_TALLY {
     unsigned long pieces;
     unsigned long count;
+    bool read_failed;
 };
 
-// Searches the bytes [start, stop) of a regular file (stop -1: to its end, and then the
-// count line of -c is written, with the count of all parts), read with pread(2); start
-// and stop are line starts, so the pieces are the file's own.
+// Searches the bytes [start, stop) of a regular file (stop -1: to its end), read with
+// pread(2); start and stop are line starts, so the pieces are the file's own. At its end,
+// or at a read error, which ends the file there, the count line of -c is written, with
+// the count of all parts up to there.
 STREAM_TALLY trawlex_stream_part(int descriptor, const char *name, long long start, long long stop);
 
 // Whether the open descriptor is the file standard output goes to; if so, says "can't
