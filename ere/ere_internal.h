@@ -300,7 +300,7 @@ struct ERE {
     const FAST_ENGINE *relaxed;
     CLASS_GROUP_SHAPE class_group;         // found only for patterns of that shape
     CLASS_SEQUENCE_SHAPE class_sequence;   // likewise
-    bool owns_program;   // false for a handle made by ere_share
+    bool owns_program;                     // false for a handle made by ere_share
     // The pattern is this string alone (whole_literal.h): whole_literal_len bytes, or 0
     // when it is anything else.
     int whole_literal_len;
