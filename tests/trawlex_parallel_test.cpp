@@ -208,8 +208,9 @@ TEST(TrawlexParallel, LargeOutputsAndMessagesKeepTheirOrder) {
 // Large files searched in parts: lines that cross where a part would begin (a long line
 // of many pieces, a NUL byte, a piece exactly 500 bytes long), a file that is one line, a
 // file without a last newline, matches only in a late part (the heading and line numbers
-// come from the parts before), and -c, -v, -l, -S, colour; each file named alone, and
-// all found by the walk among small files (whose sizes are learnt once they are open).
+// come from the parts before), and -c, -v, -l, -S, colour; each file named alone, all
+// found by the walk among small files (whose sizes are learnt once they are open), and
+// one found alone in its directory.
 // run_trawlex compares each run at several thread counts with the one-thread run.
 TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
     const size_t MIB = 1 << 20;
@@ -226,6 +227,7 @@ TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
     tree.file("crossing", crossing);
     tree.file("one_line", std::string(3 * MIB, 'a'));
     tree.file("late", late);
+    tree.file("alone/late", late);
     for (int i = 0; i < 40; i++) tree.file("s" + std::to_string(i), "alpha " + std::to_string(i));
     const std::vector<std::string> option_rows[] = {
         {"-l"},       {"-c"},       {"-c", "-m"},       {"-v", "-l"},
@@ -233,10 +235,10 @@ TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
     };
     RUN_SETUP setup;
     setup.cwd = tree.root;
-    for (const char *file : {"lines", "crossing", "one_line", "late", "."})
+    for (const char *file : {"lines", "crossing", "one_line", "late", ".", "alone"})
         for (const std::vector<std::string> &options : option_rows) {
             std::vector<std::string> arguments = options;
-            if (std::string(file) == ".") arguments.push_back("-r");
+            if (std::string(file) == "." || std::string(file) == "alone") arguments.push_back("-r");
             arguments.push_back(std::string(file) == "one_line" ? "^a" : "(al)pha");
             arguments.push_back(file);
             SCOPED_TRACE(file + (" " + options[0]));

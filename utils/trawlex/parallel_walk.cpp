@@ -565,6 +565,35 @@ bool searchable_part_coming(bool splits) {
     go_on_alone();
     return false;
 }
+// A run whose one file came from a listing, its size not yet known: stat tells whether
+// it is large enough to be searched in parts, as a file that the walk found large is; then
+// the threads start and it is added again as parts. Returns false when it is not (or no
+// thread could be started), and the run is to go on alone.
+bool lone_file_splits(void) {
+    PART *lone = nullptr;
+    for (PART *part : pool->batch)
+        if (part->kind != PART_MESSAGE) lone = part;
+    if (lone == nullptr || lone->kind != PART_FILES || lone->files.size() != 1) return false;
+    const PART_FILE &file = lone->files[0];
+    struct stat status;
+    if (!file.known || !file.facts.regular || file.facts.size >= 0 ||
+        stat(lone->text.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size < SPLIT_FROM || !start_threads())
+        return false;
+    std::vector<PART *> parts = std::move(pool->batch);
+    pool->batch.clear();
+    pool->batch_files = 0;
+    for (PART *part : parts) {
+        if (part != lone) {
+            add_part(part);
+            continue;
+        }
+        FILE_FACTS facts = {true, static_cast<long long>(status.st_size)};
+        parallel_add_file(part->text.c_str(), &facts);
+        delete part;
+    }
+    return true;
+}
 }   // namespace
 
 void parallel_start(int threads) {
@@ -614,7 +643,7 @@ void parallel_add_stdin(void) {
 }
 
 void parallel_finish(void) {
-    if (pool->threads.empty()) {
+    if (pool->threads.empty() && !lone_file_splits()) {
         go_on_alone();
         return;
     }
