@@ -38,32 +38,6 @@ bool sets_meet(const ERE_BYTE_SET &a, const ERE_BYTE_SET &b) {
     return false;
 }
 
-// The group's contents: a one-byte test, alone or under "?", "*", "+" or "{m,n}".
-bool read_group(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
-    const MATCH *test = node;
-    shape->min = shape->max = 1;
-    switch (node->kind) {
-    case MATCH_QUERY:
-        shape->min = 0;
-        test = node->child;
-        break;
-    case MATCH_STAR:
-        shape->min = 0, shape->max = -1;
-        test = node->child;
-        break;
-    case MATCH_PLUS:
-        shape->max = -1;
-        test = node->child;
-        break;
-    case MATCH_REPEAT:
-        shape->min = node->min, shape->max = node->max;
-        test = node->body;
-        break;
-    default: break;
-    }
-    return byte_set_of_node(test, &shape->group);
-}
-
 bool add_step(CLASS_GROUP_SHAPE *shape, const CLASS_GROUP_STEP &step) {
     if (shape->n_steps == CLASS_GROUP_MAX_STEPS) return false;
     shape->steps[shape->n_steps++] = step;
@@ -94,7 +68,7 @@ bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
     case MATCH_SUB:
         if (after_group) return false;
         shape->n_before = shape->n_steps;
-        return read_group(node->child, shape);
+        return repeated_byte_test(node->child, &shape->group);
     case MATCH_BACK:
         if (!after_group || node->index != 0) return false;
         step.kind = CLASS_GROUP_BACK;
@@ -178,7 +152,7 @@ int run_end(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, 
             GROUP_RUN *run) {
     if (run->from <= group && group <= run->end) return run->end;
     int at = group;
-    while (at < end && ere_byte_set_has(shape.group, text[at])) at++;
+    while (at < end && ere_byte_set_has(shape.group.bytes, text[at])) at++;
     *run = GROUP_RUN{group, at};
     return at;
 }
@@ -201,16 +175,16 @@ bool class_group_attempt(const CLASS_GROUP_SHAPE &shape, const ERE_CALL &call, i
     int room = call.end - group - shape.n_bytes_after;
     if (room < 0) return false;
     int whole = run_end(shape, text, call.end, group, runs);
-    if (shape.whole_run_only && shape.n_before == 0 && shape.max < 0 &&
+    if (shape.whole_run_only && shape.n_before == 0 && shape.group.max < 0 &&
         !first_steps_hold(shape, text, call.end, whole)) {
         runs->dead_end = whole;
         return false;
     }
     int run = whole - group;
-    if (shape.max >= 0 && run > shape.max) run = shape.max;
+    if (shape.group.max >= 0 && run > shape.group.max) run = shape.group.max;
     if ((long long)run * (shape.n_backs + 1) > room) run = room / (shape.n_backs + 1);
-    if (run < shape.min) return false;
-    int fewest = shape.whole_run_only ? run : shape.min;
+    if (run < shape.group.min) return false;
+    int fewest = shape.whole_run_only ? run : shape.group.min;
     bool shortest = (call.flags & ERE_SHORTEST) != 0;
     for (int length = shortest ? fewest : run; shortest ? length <= run : length >= fewest;
          length += shortest ? 1 : -1) {
@@ -241,7 +215,8 @@ void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
     while (shape->steps[next].kind == CLASS_GROUP_POSITION) next++;
     const CLASS_GROUP_STEP &first = shape->steps[next];
     shape->first_after = next;
-    shape->whole_run_only = first.kind == CLASS_GROUP_BYTE && !sets_meet(first.bytes, shape->group);
+    shape->whole_run_only =
+        first.kind == CLASS_GROUP_BYTE && !sets_meet(first.bytes, shape->group.bytes);
 }
 
 bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {

@@ -27,31 +27,15 @@ namespace {
 
 constexpr int CLASS_SEQUENCE_MAX_SPAN = 512;   // the longest match whose record is found here
 
-bool add_test(CLASS_SEQUENCE_SHAPE *shape, const CLASS_SEQUENCE_TEST &test) {
+bool add_test(CLASS_SEQUENCE_SHAPE *shape, const ERE_REPEATED_BYTES &test) {
     if (shape->n_tests == CLASS_SEQUENCE_MAX_TESTS) return false;
     shape->tests[shape->n_tests++] = test;
     return true;
 }
 
-// A byte test with its bounds and order; false when node is not one.
-bool read_test(const MATCH *node, CLASS_SEQUENCE_TEST *test) {
-    const MATCH *body = node;
-    *test = CLASS_SEQUENCE_TEST{};
-    test->min = test->max = 1;
-    switch (node->kind) {
-    case MATCH_QUERY: test->min = 0, body = node->child; break;
-    case MATCH_STAR: test->min = 0, test->max = -1, test->most_first = true; break;
-    case MATCH_PLUS: test->max = -1, test->most_first = true; break;
-    case MATCH_REPEAT: test->min = node->min, test->max = node->max, body = node->body; break;
-    default: break;
-    }
-    if (node->kind == MATCH_STAR || node->kind == MATCH_PLUS) body = node->child;
-    return byte_set_of_node(body, &test->bytes);
-}
-
 // The tests of node, a factor of the sequence (inside a group when in_group), appended.
 bool read_sequence(const MATCH *node, CLASS_SEQUENCE_SHAPE *shape, bool in_group) {
-    CLASS_SEQUENCE_TEST test{};
+    ERE_REPEATED_BYTES test{};
     switch (node->kind) {
     case MATCH_EMPTY: return true;
     case MATCH_CAT:
@@ -72,18 +56,18 @@ bool read_sequence(const MATCH *node, CLASS_SEQUENCE_SHAPE *shape, bool in_group
             if (!add_test(shape, test)) return false;
         }
         return true;
-    default: return read_test(node, &test) && add_test(shape, test);
+    default: return repeated_byte_test(node, &test) && add_test(shape, test);
     }
 }
 
 // The most bytes test may take at bytes + pos before `length`: its bytes from there, up
 // to its maximum.
-int most_count(const CLASS_SEQUENCE_TEST &test, int run) {
+int most_count(const ERE_REPEATED_BYTES &test, int run) {
     return test.max >= 0 && test.max < run ? test.max : run;
 }
 
 // The bytes test i could take at bytes + pos: its set's run there, before length.
-int fits_at(const CLASS_SEQUENCE_TEST &test, const unsigned char *bytes, int length, int pos) {
+int fits_at(const ERE_REPEATED_BYTES &test, const unsigned char *bytes, int length, int pos) {
     int fits = 0;
     while (pos + fits < length && ere_byte_set_has(test.bytes, bytes[pos + fits])) fits++;
     return fits;
@@ -91,7 +75,7 @@ int fits_at(const CLASS_SEQUENCE_TEST &test, const unsigned char *bytes, int len
 
 // Whether test takes its counts fewest first in the order the record follows: the
 // walk's order for the longest match, its reverse for the shortest (last).
-bool fewest_first(const CLASS_SEQUENCE_TEST &test, bool last) { return !test.most_first != last; }
+bool fewest_first(const ERE_REPEATED_BYTES &test, bool last) { return !test.most_first != last; }
 
 // The counts without the table: each test takes its first count in its order, whatever
 // the rest can do. When that ends exactly at length it is the first path of all, so the
@@ -100,7 +84,7 @@ bool counts_first(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *bytes,
                   bool last, int *at) {
     at[0] = 0;
     for (int i = 0; i < shape.n_tests; i++) {
-        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        const ERE_REPEATED_BYTES &test = shape.tests[i];
         int most = most_count(test, fits_at(test, bytes, length, at[i]));
         if (most < test.min) return false;
         at[i + 1] = at[i] + (fewest_first(test, last) ? test.min : most);
@@ -120,7 +104,7 @@ bool counts_by_table(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *byt
     int later[CLASS_SEQUENCE_MAX_SPAN + 1];   // positions q >= p with ends[i + 1][q]
     for (int p = 0; p <= length; p++) ends[n][p] = p == length;
     for (int i = n - 1; i >= 0; i--) {
-        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        const ERE_REPEATED_BYTES &test = shape.tests[i];
         later[length + 1] = 0;
         run[length] = 0;
         for (int p = length; p >= 0; p--) {
@@ -133,7 +117,7 @@ bool counts_by_table(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *byt
     if (!ends[0][0]) return false;
     at[0] = 0;
     for (int i = 0; i < n; i++) {
-        const CLASS_SEQUENCE_TEST &test = shape.tests[i];
+        const ERE_REPEATED_BYTES &test = shape.tests[i];
         int most = most_count(test, fits_at(test, bytes, length, at[i]));
         bool fewest = fewest_first(test, last);
         int count = fewest ? test.min : most;

@@ -238,6 +238,13 @@ inline bool ere_byte_set_has(const ERE_BYTE_SET &set, unsigned char b) {
     return (set.bits[b >> 6] >> (b & 63)) & 1;
 }
 
+// A one-byte test, alone or under "?", "*", "+" or "{m,n}" (byte_set.cpp).
+struct ERE_REPEATED_BYTES {
+    ERE_BYTE_SET bytes;
+    int min, max;      // the bytes it takes; max -1 for no maximum
+    bool most_first;   // "*" and "+": the walk tries the most bytes first, else the fewest
+};
+
 // A pattern of one group of a repeated byte test, single byte tests around it and
 // back-references to it after it (class_group.cpp): its steps.
 enum CLASS_GROUP_STEP_KIND : unsigned char {
@@ -252,25 +259,19 @@ struct CLASS_GROUP_STEP {
 };
 constexpr int CLASS_GROUP_MAX_STEPS = 24;
 struct CLASS_GROUP_SHAPE {
-    bool found;             // the pattern has the shape; nothing else is set otherwise
-    int n_before;           // steps[0 .. n_before-1] come before the group, the rest after
-    int n_steps, n_backs;   // steps in all, back-references among them
-    int n_bytes_after;      // byte steps after the group
-    int first_after;        // the first step after the group that consumes text
-    bool whole_run_only;    // that step tests a byte none of the group's class: the
-                            // group takes the whole run of its class, or fails
-    ERE_BYTE_SET group;     // the byte test the group repeats
-    int min, max;           // its bounds; max -1 for none
+    bool found;                 // the pattern has the shape; nothing else is set otherwise
+    int n_before;               // steps[0 .. n_before-1] come before the group, the rest after
+    int n_steps, n_backs;       // steps in all, back-references among them
+    int n_bytes_after;          // byte steps after the group
+    int first_after;            // the first step after the group that consumes text
+    bool whole_run_only;        // that step tests a byte none of the group's class: the
+                                // group takes the whole run of its class, or fails
+    ERE_REPEATED_BYTES group;   // the byte test the group repeats, with its bounds
     CLASS_GROUP_STEP steps[CLASS_GROUP_MAX_STEPS];
 };
 
 // A pattern that is a sequence of byte tests, each alone or repeated, with groups around
 // runs of them (class_sequence.cpp): its tests and groups.
-struct CLASS_SEQUENCE_TEST {
-    ERE_BYTE_SET bytes;
-    int min, max;      // the bytes it takes; max -1 for no maximum
-    bool most_first;   // "*" and "+": the walk tries the most bytes first, else the fewest
-};
 struct CLASS_SEQUENCE_GROUP {
     int first, end;   // the group holds tests[first .. end-1]
 };
@@ -279,7 +280,7 @@ constexpr int CLASS_SEQUENCE_MAX_GROUPS = 20;
 struct CLASS_SEQUENCE_SHAPE {
     bool found;   // the pattern has the shape and at least one group
     int n_tests, n_groups;
-    CLASS_SEQUENCE_TEST tests[CLASS_SEQUENCE_MAX_TESTS];
+    ERE_REPEATED_BYTES tests[CLASS_SEQUENCE_MAX_TESTS];
     CLASS_SEQUENCE_GROUP groups[CLASS_SEQUENCE_MAX_GROUPS];   // in the order they close
 };
 
@@ -444,6 +445,8 @@ bool relaxed_walk_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // byte_set.cpp: the bytes the one-byte test node accepts, as its automaton edge tests
 // them; false when node is not a one-byte test (a literal, a class, ".", "~c", "\\w"...).
 bool byte_set_of_node(const MATCH *node, ERE_BYTE_SET *set);
+// byte_set.cpp: node as a one-byte test, alone or repeated; false when it is not one.
+bool repeated_byte_test(const MATCH *node, ERE_REPEATED_BYTES *test);
 // class_sequence.cpp: the shape of tree into *shape (shape->found false when it has not).
 void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape);
 // class_sequence.cpp: the record the walk gives for the match text[start, start + length)
