@@ -293,6 +293,19 @@ table() {
     row word-ing 1.00 sum/sum/sum - "$BIG" -c -m -F '\<[a-z]+ing\>' -- -c -E '\<[a-z]+ing\>' -- -c '(?-u)\b[a-z]+ing\b'
     row word-class 1.00 sum/sum/sum - "$BIG" -c -m -F '\<[A-Z]\w+[0-9]\>' -- \
         -c -E '\<[A-Z]\w+[0-9]\>' -- -c '(?-u)\b[A-Z]\w+[0-9]\b'
+    # Patterns of other shapes than the rows above: a literal with a class test after it,
+    # a required dot between classes, a word-anchored literal, -i on classes, -v on a
+    # class pattern, an anchored alternation.
+    row dot-star 1.00 sum/sum/sum - "$MID" -c -m -F 'struct.*;' -- -c -E 'struct.*;' -- -c 'struct.*;'
+    row dotted-numbers 1.00 sum/sum/sum - "$MID" -c -m -F '[0-9]+\.[0-9]+\.[0-9]+' -- \
+        -c -E '[0-9]+\.[0-9]+\.[0-9]+' -- -c '[0-9]+\.[0-9]+\.[0-9]+'
+    row word-the 1.00 sum/sum/sum - "$MID" -c -m -F '\<the\>' -- -c -E '\<the\>' -- -c '(?-u)\bthe\b'
+    row class-i 1.00 sum/sum/sum - "$MID" -c -m -F -i '[a-z]+_[0-9]+' -- -c -i -E '[a-z]+_[0-9]+' -- \
+        -c -i '(?-u)[a-z]+_[0-9]+'
+    row not-blank 1.00 sum/sum/sum - "$MID" -v -c -F '^[[:space:]]*$' -- -v -c -E '^[[:space:]]*$' -- \
+        -v -c '^[[:space:]]*$'
+    row start-alt 1.00 sum/sum/sum - "$MID" -c -m -F '^(struct|union|enum|typedef) ' -- \
+        -c -E '^(struct|union|enum|typedef) ' -- -c '^(struct|union|enum|typedef) '
     # Start and end anchors on short lines.
     row start-define 1.00 sum/sum/sum - "$BIG" -c -m -F '^#define' -- -c -E '^#define' -- -c '^#define'
     row end-semicolon 1.00 sum/sum/sum - "$BIG" -c -m -F ';$' -- -c -E ';$' -- -c ';$'
@@ -312,6 +325,8 @@ table() {
     # Back-references (rg with PCRE2, another engine).
     row backref-word 1.00 sum/sum/sum nc "$SMALL" -c -m -F '(\w+) \1' -- -c -E '(\w+) \1' -- -P -c '(\w+) \1'
     row backref-triple 1.00 sum/sum/sum nc "$SMALL" -c -m -F '([a-z])\1\1' -- -c -E '([a-z])\1\1' -- -P -c '([a-z])\1\1'
+    row backref-pair 1.00 sum/sum/sum nc "$SMALL" -c -m -F '(\w+) (\w+) \2' -- -c -E '(\w+) (\w+) \2' -- \
+        -P -c '(\w+) (\w+) \2'
     # Records: trawlex prints each matching line and its sub-expressions, grep and rg
     # only count the lines (they have no records); records-base is trawlex's count.
     row records 1.00 records/sum/sum nc "$SMALL" -S -F -A '([a-z]+)_([a-z]+)' -- \
