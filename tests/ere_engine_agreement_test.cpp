@@ -11,12 +11,14 @@
 // ere_match_bwd at every start or length, with and without a record, under every match
 // flag; for ere_line_matches and ere_line_matches_at_literal; for ere_line_matches_all,
 // with room for every match and for half of them; and for the block calls of ere_block.h.
-// A fixed seed: every run tries the same cases. A mismatch prints pattern, text and both
-// answers.
+// A fixed seed: every run tries the same cases. Environment: ERE_AGREEMENT_SEED (default
+// 0) is added to each test's seed, ERE_AGREEMENT_SCALE (default 1) multiplies its number
+// of patterns, for longer runs by hand. A mismatch prints pattern, text and both answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +43,17 @@ std::string shown(const std::string &s) {
         }
     }
     return "'" + out + "'";
+}
+
+unsigned long env_number(const char *name, unsigned long fallback) {
+    const char *value = std::getenv(name);
+    return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
+}
+
+const int scale = int(env_number("ERE_AGREEMENT_SCALE", 1));
+
+std::mt19937 seeded(unsigned seed) {
+    return std::mt19937(seed + static_cast<unsigned>(env_number("ERE_AGREEMENT_SEED", 0)));
 }
 
 struct RANDOM {
@@ -235,10 +248,10 @@ TEST(EreEngineAgreement, WholeLiteralPatterns) {
     static const char *const pieces[] = {"a",    "b", "A", "ab",  "ba",  "\\xe9", "()",
                                          "(ab)", " ", "_", "aab", "(a)", "1",     "x"};
     static const char *const outside[] = {"", "", "", "?", "*", "|b", "+", "{2}", "$", "\\>"};
-    RANDOM r{std::mt19937(4101)};
+    RANDOM r{seeded(4101)};
     TALLY tally;
     int shaped = 0;
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < 70 * scale; ++i) {
         std::string pattern;
         for (int k = 1 + r.pick(4); k > 0; --k) pattern += r.one_of(pieces);
         pattern += r.one_of(outside);
@@ -253,9 +266,10 @@ TEST(EreEngineAgreement, WholeLiteralPatterns) {
         for (int k = 0; k < 12; ++k) text += random_text(r, 14) + (r.pick(2) ? "ab" : "aab");
         compare_calls(ere.get(), pattern, cflags, text, tally);
     }
-    std::printf("%d of 70 patterns were one string; %ld calls compared\n", shaped, tally.compared);
+    std::printf("%d of %d patterns were one string; %ld calls compared\n", shaped, 70 * scale,
+                tally.compared);
     EXPECT_EQ(tally.mismatches, 0);
-    EXPECT_GT(shaped, 20);
+    EXPECT_GT(shaped, 20 * scale);
 }
 
 // Patterns of one group of a repeated byte test with byte tests, strings and tests of
@@ -269,10 +283,10 @@ TEST(EreEngineAgreement, ClassGroupPatterns) {
     // Changes that take a pattern out of the shape, or keep it in.
     static const char *const near[] = {"",    "",    "",     "",     "|b",    "\\1*",
                                        "(a)", "\\2", "\\1+", "\\1?", "(\\1)", "b*"};
-    RANDOM r{std::mt19937(4202)};
+    RANDOM r{seeded(4202)};
     TALLY tally;
     int shaped = 0, n = 0;
-    for (int i = 0; i < 110; ++i, ++n) {
+    for (int i = 0; i < 110 * scale; ++i, ++n) {
         std::string pattern;
         for (int k = r.pick(3); k > 0; --k)
             pattern += r.pick(3) ? r.one_of(tests) : r.one_of(steps);
@@ -289,7 +303,7 @@ TEST(EreEngineAgreement, ClassGroupPatterns) {
     }
     std::printf("%d of %d patterns had the shape; %ld calls compared\n", shaped, n, tally.compared);
     EXPECT_EQ(tally.mismatches, 0);
-    EXPECT_GT(shaped, 50);
+    EXPECT_GT(shaped, 50 * scale);
 }
 
 // Sequences of byte tests under every bound, with groups around runs of them (empty
@@ -300,10 +314,10 @@ TEST(EreEngineAgreement, ClassSequenceRecords) {
     static const char *const bounds[] = {"",    "",     "?",    "*",     "+",  "{1,3}",
                                          "{2}", "{0,}", "{1,}", "{0,2}", "{0}"};
     static const char *const near[] = {"", "", "", "", "", "|b", "^", "$", "(a|b)", "\\<", "*"};
-    RANDOM r{std::mt19937(4303)};
+    RANDOM r{seeded(4303)};
     TALLY tally;
     int shaped = 0, n = 0;
-    for (int i = 0; i < 110; ++i, ++n) {
+    for (int i = 0; i < 110 * scale; ++i, ++n) {
         std::string pattern;
         for (int k = 1 + r.pick(4); k > 0; --k) {
             std::string run;
@@ -326,7 +340,7 @@ TEST(EreEngineAgreement, ClassSequenceRecords) {
     }
     std::printf("%d of %d patterns had the shape; %ld calls compared\n", shaped, n, tally.compared);
     EXPECT_EQ(tally.mismatches, 0);
-    EXPECT_GT(shaped, 50);
+    EXPECT_GT(shaped, 50 * scale);
 }
 
 // Back-references of every other kind: to groups of alternations, nested groups, groups
@@ -336,10 +350,10 @@ TEST(EreEngineAgreement, BackReferencesBehindTheRelaxedFilter) {
                                            "\\w", "a|",   "^a", "a\\>",   "(b)", "(a|b)\\1"};
     static const char *const around[] = {"",  "",  "a", "b*", "\\1", "\\2", "|b",
                                          "$", "_", "(", ")",  "*",   "+"};
-    RANDOM r{std::mt19937(4404)};
+    RANDOM r{seeded(4404)};
     TALLY tally;
     int relaxed = 0, n = 0;
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 90 * scale; ++i) {
         std::string pattern;
         for (int k = 1 + r.pick(3); k > 0; --k) {
             pattern += std::string("(") + r.one_of(contents) + ")" + r.one_of(around);
@@ -371,13 +385,13 @@ TEST(EreEngineAgreement, BlockCalls) {
         "a[^\\n]*1", "[[:upper:]]",  "\\Bx",       "x",       "ab_",      "^ab",
         "(x)\\1",    "[a-z]+_[0-9]", "(\\w+) \\1", ".{3}$",   "\\W\\w",   "[^ab_]",
     };
-    RANDOM r{std::mt19937(4505)};
+    RANDOM r{seeded(4505)};
     TALLY tally;
     for (const char *pattern : patterns)
         for (int cflags : {0, ERE_NOCASE}) {
             ERE_PTR ere = compile_pattern(pattern, cflags);
             ASSERT_NE(ere, nullptr) << pattern;
-            for (int k = 0; k < 8; ++k) {
+            for (int k = 0; k < 8 * scale; ++k) {
                 std::string block;
                 for (int lines = 1 + r.pick(5); lines > 0; --lines) {
                     std::string line;
