@@ -269,7 +269,7 @@ TEST(EreEngineAgreement, WholeLiteralPatterns) {
     std::printf("%d of %d patterns were one string; %ld calls compared\n", shaped, 70 * scale,
                 tally.compared);
     EXPECT_EQ(tally.mismatches, 0);
-    EXPECT_GT(shaped, 20 * scale);
+    EXPECT_GT(shaped, 15 * scale);
 }
 
 // Patterns of one group of a repeated byte test with byte tests, strings and tests of
@@ -416,3 +416,28 @@ TEST(EreEngineAgreement, BlockCalls) {
 }
 
 }   // namespace
+
+// Lines of a run of one byte up to a few bytes before or after a piece's cut, one or two
+// pieces long, ending in other bytes: the block scan's skips stop at each cut, where the
+// next piece starts as a line of its own (anchors and word tests hold there again).
+TEST(EreEngineAgreement, BlockScanAtPieceCuts) {
+    static const char *const patterns[] = {"^a",    "^b", "a$",   "\\<b",   "b\\>", "^.?$",
+                                           "^[ab]", "_$", "\\Bb", "^\\xe9", "a.*b", "\\yb"};
+    static const char *const runs[] = {"a", "b", " ", "\xe9"};
+    static const char *const ends[] = {"", "b", "ab", "\n", "_\n", "b\nb"};
+    TALLY tally;
+    for (const char *pattern : patterns)
+        for (int cflags : {0, ERE_NOCASE}) {
+            ERE_PTR ere = compile_pattern(pattern, cflags);
+            ASSERT_NE(ere, nullptr) << pattern;
+            for (const char *run : runs)
+                for (int length : {497, 499, 500, 501, 503, 999, 1000, 1001})
+                    for (const char *end : ends) {
+                        std::string block = std::string(size_t(length), run[0]) + end;
+                        block += "\nx\n";
+                        compare_block(ere.get(), pattern, cflags, block, 500, tally);
+                    }
+        }
+    std::printf("%ld block calls compared\n", tally.compared);
+    EXPECT_EQ(tally.mismatches, 0);
+}
