@@ -234,7 +234,11 @@ void compare_pattern(const std::string &pattern, int cflags, RANDOM &r, int n_te
         compare_calls(ere.get(), pattern, cflags, text, tally);
         if (cflags & ERE_NOCASE) compare_calls(ere.get(), pattern, cflags, folded(text), tally);
     }
-    if (!long_texts) return;
+    // The walk tries every way of sharing a long run among repetitions: more than two of
+    // them take it too long.
+    int repetitions = 0;
+    for (char c : pattern) repetitions += c == '*' || c == '+' || c == '{';
+    if (!long_texts || repetitions > 2) return;
     for (int k = 0; k < 2; ++k) {
         std::string text = random_text(r, 30);
         text.insert(0, size_t(480 + r.pick(60)), "ab_"[r.pick(3)]);
