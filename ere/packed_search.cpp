@@ -266,7 +266,7 @@ void fill_buckets(PACKED_SEARCH *packed, const FAST_LITERAL *literals, int n) {
 #ifdef PACKED_X86
 // What the CPU reports, asked here when an engine is chosen rather than through
 // __builtin_cpu_supports, whose runtime asks the CPU at every start of the program (a
-// tenth of a short run's time where CPUID is trapped by a hypervisor). AVX2 needs the
+// fifth of a one-line run where a hypervisor traps CPUID). AVX2 needs the
 // operating system to keep the upper halves of the registers too (XGETBV bits 1 and 2).
 bool cpu_has_ssse3() {
     unsigned a = 0, b = 0, c = 0, d = 0;
