@@ -13,6 +13,7 @@
 // Tested by ere_whole_literal_test.cpp and ere_diff_test.cpp.
 #include "whole_literal.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -171,10 +172,19 @@ __attribute__((target("avx2"))) const unsigned char *search_avx2(const unsigned 
     return search<FOLDED>(lit, n, p, to);
 }
 
-// Asked once: the packed search's answer (packed_search.cpp asks the CPU).
+// The packed search's answer (packed_search.cpp asks the CPU), asked once and kept:
+// -1 until then. Threads that ask at once store the same answer. (A static initialised
+// by a call would need the C++ runtime's guard, which a C program linking the library
+// may not bring.)
+std::atomic<int> avx2_answer{-1};
+
 bool avx2_available() {
-    static const bool available = multi_engine_available(MULTI_PACKED_AVX2);
-    return available;
+    int answer = avx2_answer.load(std::memory_order_relaxed);
+    if (answer < 0) {
+        answer = multi_engine_available(MULTI_PACKED_AVX2) ? 1 : 0;
+        avx2_answer.store(answer, std::memory_order_relaxed);
+    }
+    return answer != 0;
 }
 #endif
 
