@@ -166,11 +166,15 @@ unsigned long newlines_in_words(const char *p, size_t n_words) {
     return count;
 }
 
-// The last newline in [first, limit), or null; from the back sixteen bytes at a time
-// where the machine has vectors, then a word at a time until a word holds one (a zero
-// byte of x sets its top bit in the test, and only a zero byte can be the first to),
-// then byte by byte.
+// The last newline in [first, limit), or null: the C library's memrchr where it has one
+// (glibc's runs 32 bytes and more a step, and the search may go back over a long line);
+// elsewhere from the back sixteen bytes at a time where the machine has vectors, then a
+// word at a time until a word holds one (a zero byte of x sets its top bit in the test,
+// and only a zero byte can be the first to), then byte by byte.
 const char *last_newline(const char *first, const char *limit) {
+#if defined(__linux__)
+    return static_cast<const char *>(memrchr(first, '\n', static_cast<size_t>(limit - first)));
+#else
     const char *p = limit;
 #if defined(__SSE2__)
     const __m128i newlines = _mm_set1_epi8('\n');
@@ -189,6 +193,7 @@ const char *last_newline(const char *first, const char *limit) {
     while (p > first)
         if (*--p == '\n') return p;
     return nullptr;
+#endif
 }
 
 #if defined(__SSE2__)
