@@ -4,10 +4,10 @@
 // Exported: ere_compile, ere_share, ere_discard, ere_min_len (ere.h).
 // Invariants: a failed compile or share leaves nothing allocated and the code set; the
 // handle ere_compile made owns the program (its tree and its epsilon-free automaton,
-// whose string and class edges point into the tree, and the fast engine or, for a
-// pattern with back-references, the relaxed filter's engine, and the string a pattern
-// that is one string stands for), which is read
-// only from then on; every handle, shared or not, owns its scratch (gates, cache).
+// whose string and class edges point into the tree, the fast engine or, for a pattern
+// with back-references, the relaxed filter's engine, and the string that a pattern which
+// is one string stands for), which is read only from then on; every handle, shared or
+// not, owns its scratch (gates, cache).
 // Tested by ere_compile_test.cpp and ere_alloc_failure_test.cpp.
 #include "ere_internal.h"
 #include "fast.h"

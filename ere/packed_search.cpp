@@ -21,6 +21,7 @@
 #include "multi_literal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define PACKED_X86 1
 #endif
@@ -262,14 +263,35 @@ void fill_buckets(PACKED_SEARCH *packed, const FAST_LITERAL *literals, int n) {
     }
 }
 
+#ifdef PACKED_X86
+// What the CPU reports, asked here when an engine is chosen rather than through
+// __builtin_cpu_supports, whose runtime asks the CPU at every start of the program (a
+// fifth of a one-line run where a hypervisor traps CPUID). AVX2 needs the
+// operating system to keep the upper halves of the registers too (XGETBV bits 1 and 2).
+bool cpu_has_ssse3() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
+}
+
+bool cpu_has_avx2() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+        return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6) != 6) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+}
+#endif
+
 }   // namespace
 
 bool packed_engine_available(MULTI_ENGINE engine) {
     switch (engine) {
     case MULTI_PACKED_PORTABLE: return true;
 #ifdef PACKED_X86
-    case MULTI_PACKED_SSSE3: __builtin_cpu_init(); return __builtin_cpu_supports("ssse3");
-    case MULTI_PACKED_AVX2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+    case MULTI_PACKED_SSSE3: return cpu_has_ssse3();
+    case MULTI_PACKED_AVX2: return cpu_has_avx2();
 #endif
     default: return false;
     }

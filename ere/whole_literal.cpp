@@ -6,17 +6,25 @@
 // string's bytes and tests nothing else, so a match starts exactly where the string
 // occurs and spans its length; longest and shortest are the same match, and
 // ERE_STOP_AT_FINISH stops where the path ends anyway.
-// Invariants: a search reads only [from, to); the vector loop loads 16 bytes at p and at
-// p + n - 1 only while p + n - 1 + 16 <= to.
+// Invariants: a search reads only [from, to); the vector loops load 16 (32) bytes at p
+// and at p + n - 1 only while p + n - 1 + 16 (+ 64) <= to. The AVX2 loop is compiled for
+// it by function attributes and runs only where the CPU reports it, so the rest of the
+// build stays portable.
 // Tested by ere_whole_literal_test.cpp and ere_diff_test.cpp.
 #include "whole_literal.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "multi_literal.h"
 
 namespace {
 
@@ -124,16 +132,82 @@ const unsigned char *search(const unsigned char *lit, int n, const unsigned char
     return nullptr;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define WHOLE_LITERAL_AVX2 1
+// The same test 32 places at once, for the loop below.
+template <bool FOLDED>
+__attribute__((target("avx2"))) inline uint64_t places_32(const unsigned char *p, int n,
+                                                          __m256i first, __m256i last,
+                                                          __m256i fold_first, __m256i fold_last) {
+    __m256i at_first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    __m256i at_last = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + n - 1));
+    if (FOLDED) {
+        at_first = _mm256_or_si256(at_first, fold_first);
+        at_last = _mm256_or_si256(at_last, fold_last);
+    }
+    return static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(at_first, first), _mm256_cmpeq_epi8(at_last, last))));
+}
+
+// search where the CPU has AVX2: 64 places a step, 32 at a time; the rest of the way as
+// search goes. Loads only while p + n - 1 + 64 <= to.
+template <bool FOLDED>
+__attribute__((target("avx2"))) const unsigned char *search_avx2(const unsigned char *lit, int n,
+                                                                 const unsigned char *from,
+                                                                 const unsigned char *to) {
+    auto fold = [](unsigned char c) { return ere_upper(c) != c ? 0x20 : 0; };
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(lit[0]));
+    const __m256i last = _mm256_set1_epi8(static_cast<char>(lit[n - 1]));
+    const __m256i fold_first = _mm256_set1_epi8(static_cast<char>(fold(lit[0])));
+    const __m256i fold_last = _mm256_set1_epi8(static_cast<char>(fold(lit[n - 1])));
+    const unsigned char *p = from;
+    for (; to - p >= n - 1 + 64; p += 64) {
+        uint64_t mask = places_32<FOLDED>(p, n, first, last, fold_first, fold_last) |
+                        places_32<FOLDED>(p + 32, n, first, last, fold_first, fold_last) << 32;
+        for (; mask != 0; mask &= mask - 1) {
+            const unsigned char *q = p + __builtin_ctzll(mask);
+            if (rest_at<FOLDED>(q, lit, n)) return q;
+        }
+    }
+    return search<FOLDED>(lit, n, p, to);
+}
+
+// The packed search's answer (packed_search.cpp asks the CPU), asked once and kept:
+// -1 until then. Threads that ask at once store the same answer. (A static initialised
+// by a call would need the C++ runtime's guard, which a C program linking the library
+// may not bring.)
+std::atomic<int> avx2_answer{-1};
+
+bool avx2_available() {
+    int answer = avx2_answer.load(std::memory_order_relaxed);
+    if (answer < 0) {
+        answer = multi_engine_available(MULTI_PACKED_AVX2) ? 1 : 0;
+        avx2_answer.store(answer, std::memory_order_relaxed);
+    }
+    return answer != 0;
+}
+#endif
+
+// The search this machine runs best.
+template <bool FOLDED>
+const unsigned char *search_here(const unsigned char *lit, int n, const unsigned char *from,
+                                 const unsigned char *to) {
+#ifdef WHOLE_LITERAL_AVX2
+    if (avx2_available()) return search_avx2<FOLDED>(lit, n, from, to);
+#endif
+    return search<FOLDED>(lit, n, from, to);
+}
+
 }   // namespace
 
 const unsigned char *find_string(const unsigned char *lit, int n, const unsigned char *from,
                                  const unsigned char *to) {
-    return search<false>(lit, n, from, to);
+    return search_here<false>(lit, n, from, to);
 }
 
 const unsigned char *find_string_folded(const unsigned char *lit, int n, const unsigned char *from,
                                         const unsigned char *to) {
-    return search<true>(lit, n, from, to);
+    return search_here<true>(lit, n, from, to);
 }
 
 namespace {

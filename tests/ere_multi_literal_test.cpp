@@ -219,6 +219,16 @@ TEST(EreMultiLiteral, AutoPicksByTheSize) {
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The library asks the CPU itself; the compiler's runtime must agree with it.
+TEST(EreMultiLiteral, VectorEnginesAreThoseTheCpuHas) {
+    __builtin_cpu_init();
+    EXPECT_EQ(multi_engine_available(MULTI_PACKED_SSSE3), __builtin_cpu_supports("ssse3") != 0);
+    EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX2), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(multi_engine_available(MULTI_AHO_AVX2), __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
 TEST(EreMultiLiteral, SetsBeyondCapacityAreRefusedWithoutError) {
     std::vector<FAST_LITERAL> many(PACKED_MAX_LITERALS + 1, FAST_LITERAL{{'a'}, 1});
     MULTI_SEARCHER searcher;

@@ -166,11 +166,15 @@ unsigned long newlines_in_words(const char *p, size_t n_words) {
     return count;
 }
 
-// The last newline in [first, limit), or null; from the back sixteen bytes at a time
-// where the machine has vectors, then a word at a time until a word holds one (a zero
-// byte of x sets its top bit in the test, and only a zero byte can be the first to),
-// then byte by byte.
+// The last newline in [first, limit), or null: the C library's memrchr where it has one
+// (glibc's runs 32 bytes and more a step, and the search may go back over a long line);
+// elsewhere from the back sixteen bytes at a time where the machine has vectors, then a
+// word at a time until a word holds one (a zero byte of x sets its top bit in the test,
+// and only a zero byte can be the first to), then byte by byte.
 const char *last_newline(const char *first, const char *limit) {
+#if defined(__linux__)
+    return static_cast<const char *>(memrchr(first, '\n', static_cast<size_t>(limit - first)));
+#else
     const char *p = limit;
 #if defined(__SSE2__)
     const __m128i newlines = _mm_set1_epi8('\n');
@@ -189,7 +193,17 @@ const char *last_newline(const char *first, const char *limit) {
     while (p > first)
         if (*--p == '\n') return p;
     return nullptr;
+#endif
 }
+
+#if defined(__SSE2__)
+// The sum of the sixteen byte lanes.
+unsigned long lane_sum(__m128i lanes) {
+    __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return static_cast<unsigned long>(_mm_cvtsi128_si32(halves)) +
+           static_cast<unsigned long>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+}
+#endif
 
 // Newlines in [p, p + n): sixteen bytes at a time where the machine has vectors (each
 // byte of sums counts the newlines of its lane, at most 255 chunks before they are
@@ -206,9 +220,7 @@ unsigned long newlines_in(const char *p, size_t n) {
             __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
             sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, newlines));
         }
-        __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
-        count += static_cast<unsigned long>(_mm_cvtsi128_si32(halves)) +
-                 static_cast<unsigned long>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+        count += lane_sum(sums);
     }
 #endif
     size_t words = (n - i) / 8;
@@ -238,6 +250,48 @@ bool skip_line_before(LINE_READER *reader, const char *limit, unsigned long *ski
     *skipped += (stretch + PLATFORM_PIECE_SIZE - 1) / PLATFORM_PIECE_SIZE;
     return true;
 }
+
+// The windows of reader_skip_before: 240 bytes, so that two hold less than a piece.
+constexpr ptrdiff_t WINDOW = 240;
+static_assert(2 * WINDOW < static_cast<ptrdiff_t>(PLATFORM_PIECE_SIZE));
+
+// Adds to *count the newlines of the whole windows from `from` on, as long as each holds
+// one; returns the first window that holds none or does not fit before limit. With
+// vectors the lanes of sums count a window's newlines on from those before, and are
+// added up only every 17 windows (255 sixteen-byte steps, as many as a lane holds) and
+// at the end: a window without a newline adds nothing to them.
+const char *count_windows(const char *from, const char *limit, unsigned long *count) {
+    const char *window = from;
+#if defined(__SSE2__)
+    static_assert(WINDOW % 16 == 0);
+    constexpr int WINDOWS_PER_SUM = 255 / (WINDOW / 16);
+    const __m128i newlines = _mm_set1_epi8('\n');
+    while (limit - window >= WINDOW) {
+        __m128i sums = _mm_setzero_si128();
+        for (int w = 0; w < WINDOWS_PER_SUM && limit - window >= WINDOW; ++w, window += WINDOW) {
+            __m128i any = _mm_setzero_si128();
+            for (ptrdiff_t k = 0; k < WINDOW; k += 16) {
+                __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + k));
+                __m128i found = _mm_cmpeq_epi8(bytes, newlines);
+                sums = _mm_sub_epi8(sums, found);
+                any = _mm_or_si128(any, found);
+            }
+            if (_mm_movemask_epi8(any) == 0) {
+                *count += lane_sum(sums);
+                return window;
+            }
+        }
+        *count += lane_sum(sums);
+    }
+#else
+    for (; limit - window >= WINDOW; window += WINDOW) {
+        unsigned long in_window = newlines_in(window, WINDOW);
+        if (in_window == 0) break;
+        *count += in_window;
+    }
+#endif
+    return window;
+}
 }   // namespace
 
 // Whole lines in front of limit are counted window by window, as long as every window
@@ -248,22 +302,15 @@ bool skip_line_before(LINE_READER *reader, const char *limit, unsigned long *ski
 // whole window are counted to their last newline. The search back for the last newline
 // never goes beyond one window.
 unsigned long reader_skip_before(LINE_READER *reader, const char *limit) {
-    constexpr size_t WINDOW = 240;
-    static_assert(2 * WINDOW < PLATFORM_PIECE_SIZE);
     // Most often the limit lies in the first piece, and there is nothing to skip.
     size_t size = complete_piece(reader);
     if (size == 0 || reader->block + reader->start + size > limit) return 0;
     unsigned long skipped = 0;
     for (;;) {
         const char *first = reader->block + reader->start;   // a piece and line start
-        const char *window = first;
-        for (; limit - window >= static_cast<ptrdiff_t>(WINDOW); window += WINDOW) {
-            unsigned long in_window = newlines_in(window, WINDOW);
-            if (in_window == 0) break;
-            skipped += in_window;
-        }
+        const char *window = count_windows(first, limit, &skipped);
         const char *stop = nullptr;   // just after the last newline counted
-        bool rest = limit - window < static_cast<ptrdiff_t>(WINDOW);
+        bool rest = limit - window < WINDOW;
         if (rest) {
             const char *last = last_newline(window, limit);
             if (last != nullptr) {
