@@ -52,7 +52,52 @@ bool empty_alternative(const std::string &pattern, size_t bar) {
     return before == '(' || before == '|' || after == ')' || after == '|';
 }
 
+bool is_repeat(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
+
+// A repetition ("*", "+" or a count) of a group that holds a repetition ("(.|\W*)+",
+// "(.+|)*"), or right after another ("a*{8}", "a{2}*"): the walk's paths grow
+// exponentially with the text there.
+bool nested_repetition(const std::string &pattern) {
+    std::vector<bool> holds_repeat;    // per open group
+    bool closed_with_repeat = false;   // the group just closed held a repetition
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '\\') {
+            ++i;
+            closed_with_repeat = false;
+            continue;
+        }
+        // A bracket expression, to its closing "]" (one right after "[" or "[^" is a member).
+        if (c == '[') {
+            size_t j = i + 1;
+            if (j < pattern.size() && pattern[j] == '^') ++j;
+            if (j < pattern.size() && pattern[j] == ']') ++j;
+            while (j < pattern.size() && pattern[j] != ']') ++j;
+            i = j;
+            closed_with_repeat = false;
+            continue;
+        }
+        if (is_repeat(c)) {
+            // "?" takes its operand at most once: only "*", "+" and counts multiply paths.
+            bool multiplies = c != '?';
+            if (multiplies && (closed_with_repeat ||
+                               (i > 0 && (is_repeat(pattern[i - 1]) || pattern[i - 1] == '}'))))
+                return true;
+            if (!holds_repeat.empty()) holds_repeat.back() = true;
+        }
+        closed_with_repeat = false;
+        if (c == '(') holds_repeat.push_back(false);
+        if (c == ')' && !holds_repeat.empty()) {
+            closed_with_repeat = holds_repeat.back();
+            holds_repeat.pop_back();
+            if (closed_with_repeat && !holds_repeat.empty()) holds_repeat.back() = true;
+        }
+    }
+    return false;
+}
+
 bool too_costly(const std::string &pattern) {
+    if (nested_repetition(pattern)) return true;
     int repeats = 0, alternatives = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
