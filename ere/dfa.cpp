@@ -798,7 +798,7 @@ int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool u
 // the forward scan would not pay: the backward scan reads the whole text.
 int fast_scan_leftmost(const FAST_ENGINE *fast, FAST_CACHE *cache, int forward, int reverse,
                        const unsigned char *text, int start, int end, int max_p) {
-    if (!fast->breaks[' '])
+    if (!fast->breaks[int{' '}])
         return fast_scan_backward(fast, cache, reverse, true, text, end, start, max_p);
     int first = scan_forward(fast, cache, forward, true, text, start, end, false, -1);
     if (first == FAST_SCAN_NONE) return FAST_SCAN_NONE;
@@ -810,9 +810,17 @@ int fast_scan_leftmost(const FAST_ENGINE *fast, FAST_CACHE *cache, int forward, 
 
 void fast_scan_starts(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const unsigned char *text,
                       int from, int lo, int max_p, uint64_t *starts) {
-    std::fill(starts, starts + ((max_p - lo) >> 6) + 1, uint64_t{0});
+    // The marks of a word gather in a register, which goes out at the word's lowest
+    // position: the scan, unanchored, passes every position down to lo.
+    uint64_t word = 0;
     scan_backward(fast, cache, g, true, text, from, lo, [&](int p, bool hit) {
-        if (p <= max_p) starts[(p - lo) >> 6] |= uint64_t{hit} << ((p - lo) & 63);
+        if (p > max_p) return;
+        int k = p - lo;
+        word |= uint64_t{hit} << (k & 63);
+        if ((k & 63) == 0) {
+            starts[k >> 6] = word;
+            word = 0;
+        }
     });
 }
 
