@@ -1,7 +1,7 @@
 // dfa.cpp: the lazy DFA of the fast engine, with its fallback, the set simulation.
 // Exported to the library: fast_dfa_plan, fast_dfa_init, fast_dfa_free, fast_scan_forward,
-// fast_scan_from_literal, fast_scan_block, fast_scan_backward, fast_scan_starts, and the
-// test-only ere_testing_dfa_cache (fast.h).
+// fast_scan_from_literal, fast_scan_block, fast_scan_backward, fast_scan_leftmost,
+// fast_scan_starts, and the test-only ere_testing_dfa_cache (fast.h).
 //
 // A DFA state is (scan kind, context key, node set before the zero-width closure). Its
 // transition on a byte class computes the closure at the position between the byte
@@ -520,6 +520,30 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
     }
 }
 
+// The backward scan's steps down from p while they are known and lead to a state with
+// something in flight, note(q, hit) at each position q it passes: returns the position
+// whose step leaves the loop, or lo. As in run_cached_steps, the class's part of the
+// address is taken before the row is known, so that the chain from one step to the next
+// is the load and the mask.
+template <class NOTE>
+int run_backward_steps(const uint32_t *trans, const unsigned char *classes,
+                       const unsigned char *text, int p, int lo, long *row, NOTE &note) {
+    constexpr uint32_t LEAVE = 0x80000000u | FAST_TRANS_DEAD;   // unknown, or dead after it
+    size_t at = static_cast<size_t>(*row);
+    for (; p > lo; --p) {
+        const uint32_t *cells = trans + classes[text[p - 1]];
+#if defined(__GNUC__)
+        asm("" : "+r"(cells));
+#endif
+        uint32_t slot = cells[at];
+        if (slot & LEAVE) break;
+        note(p, static_cast<bool>((slot >> 29) & 1));
+        at = slot & FAST_TRANS_ROW;
+    }
+    *row = static_cast<long>(at);
+    return p;
+}
+
 // The backward scans: from `from` down to lo, note(p, hit) at every position p the scan
 // passes, hit telling whether a match starts there (that ends at `from` when anchored,
 // anywhere in [p, from] when not). An anchored scan stops where nothing is in flight.
@@ -530,18 +554,14 @@ void scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanc
     scan_begin(scan, fast, cache, g, unanchored,
                fast_context_of_class(fast, fast->byte_class[text[from]]), 0);
     const unsigned char *classes = fast->byte_class;
-    const int32_t *trans = cache->dfa.trans;
+    const auto *trans = reinterpret_cast<const uint32_t *>(cache->dfa.trans);
     long stride = cache->dfa.stride;
     long row = scan.state * stride;   // as in fast_scan_forward
     for (int p = from;; --p) {
+        if (scan.state >= 0) p = run_backward_steps(trans, classes, text, p, lo, &row, note);
+        // The last position, a step not yet known, or one into a dead state.
         int c = p > 0 ? classes[text[p - 1]] : fast->n_classes;
-        int32_t slot = scan.state >= 0 ? trans[row + c] : -1;
-        if (slot >= 0 && p > lo) {
-            row = slot & FAST_TRANS_ROW;
-            note(p, (slot & FAST_TRANS_ACCEPT) != 0);
-            if (slot & FAST_TRANS_DEAD) return;
-            continue;
-        }
+        int32_t slot = scan.state >= 0 ? static_cast<int32_t>(trans[row + c]) : -1;
         bool alive;
         note(p, step_outside_loop(scan, slot, c, stride, &row, &alive));
         if (p == lo || !alive) return;
@@ -763,16 +783,44 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
 int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
                        const unsigned char *text, int from, int lo, int max_p) {
     int result = FAST_SCAN_NONE;
-    scan_backward(fast, cache, g, unanchored, text, from, lo,
-                  [&](int p, bool hit) { result = hit && p <= max_p ? p : result; });
+    scan_backward(fast, cache, g, unanchored, text, from, lo, [&](int p, bool hit) {
+        // Without a branch on hit: a line full of starts would mispredict.
+        int take = -static_cast<int>(hit & (p <= max_p));
+        result = (p & take) | (result & ~take);
+    });
     return result;
+}
+
+// The first match ends at `first`; every leftmost match reaches it (it starts no later and
+// ends no earlier), so it lies in the run of bytes without a break byte around it: the
+// backward scan starts at the first break at or after it and stops at the run's start.
+// When a match may run across a blank, the runs are as long as the lines of a text and
+// the forward scan would not pay: the backward scan reads the whole text.
+int fast_scan_leftmost(const FAST_ENGINE *fast, FAST_CACHE *cache, int forward, int reverse,
+                       const unsigned char *text, int start, int end, int max_p) {
+    if (!fast->breaks[int{' '}])
+        return fast_scan_backward(fast, cache, reverse, true, text, end, start, max_p);
+    int first = scan_forward(fast, cache, forward, true, text, start, end, false, -1);
+    if (first == FAST_SCAN_NONE) return FAST_SCAN_NONE;
+    int run_end = first;
+    while (run_end < end && !fast->breaks[text[run_end]]) ++run_end;
+    return fast_scan_backward(fast, cache, reverse, true, text, run_end,
+                              resume_before(fast, text, start, first), max_p);
 }
 
 void fast_scan_starts(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, const unsigned char *text,
                       int from, int lo, int max_p, uint64_t *starts) {
-    std::fill(starts, starts + ((max_p - lo) >> 6) + 1, uint64_t{0});
+    // The marks of a word gather in a register, which goes out at the word's lowest
+    // position: the scan, unanchored, passes every position down to lo.
+    uint64_t word = 0;
     scan_backward(fast, cache, g, true, text, from, lo, [&](int p, bool hit) {
-        if (p <= max_p) starts[(p - lo) >> 6] |= uint64_t{hit} << ((p - lo) & 63);
+        if (p > max_p) return;
+        int k = p - lo;
+        word |= uint64_t{hit} << (k & 63);
+        if ((k & 63) == 0) {
+            starts[k >> 6] = word;
+            word = 0;
+        }
     });
 }
 

@@ -6,9 +6,11 @@
 // stop at finish states stand for ERE_STOP_AT_FINISH):
 //  - ERE_OP_AT (ere_match): one anchored forward scan from the start; its last (or
 //    first) accepting position is the walk's longest (shortest) end.
-//  - ERE_OP_FIRST (ere_match_fwd): one unanchored backward scan from the text's end down
-//    to the start offset finds the leftmost offset at which any match starts; an
-//    anchored forward scan from there gives its end.
+//  - ERE_OP_FIRST (ere_match_fwd): one unanchored backward scan finds the leftmost offset
+//    at which any match starts (fast_scan_leftmost): from the text's end down to the
+//    start offset, or, when no match holds a blank, over the run of bytes that a match
+//    may hold around the first match end, which an unanchored forward scan finds. An
+//    anchored forward scan from the start gives its end.
 //  - ERE_OP_LAST (ere_match_bwd), longest: an unanchored forward scan finds the furthest
 //    end of any match; an anchored backward scan from that end finds the earliest start
 //    reaching it. Shortest: declined, for the nearest-end scan (nearest.cpp).
@@ -114,8 +116,9 @@ bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
                         fast_scan_forward(fast, cache, forward_graph(call.flags), false, text,
                                           call.start, call.end, longest));
     case ERE_OP_FIRST: {
-        int first = fast_scan_backward(fast, cache, reverse_graph(call.flags), true, text, call.end,
-                                       call.start, last_start);
+        int first =
+            fast_scan_leftmost(fast, cache, forward_graph(call.flags), reverse_graph(call.flags),
+                               text, call.start, call.end, last_start);
         if (first == FAST_SCAN_NONE) return answered(answer, 0, FAST_SCAN_NONE);
         return answered(answer, first,
                         fast_scan_forward(fast, cache, forward_graph(call.flags), false, text,

@@ -296,6 +296,13 @@ long fast_scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned 
 // starts that ends at `from` (anchored) or anywhere in [p, from] (unanchored).
 int fast_scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
                        const unsigned char *text, int from, int lo, int max_p);
+// The smallest position p with start <= p <= max_p at which a match in text[start, end]
+// starts, found by an unanchored backward scan of graph `reverse`: when no match holds a
+// blank, after an unanchored forward scan of graph `forward` up to the first match end,
+// over the bytes around it that a match may hold (FAST_ENGINE::breaks), else from end;
+// FAST_SCAN_NONE when there is none.
+int fast_scan_leftmost(const FAST_ENGINE *fast, FAST_CACHE *cache, int forward, int reverse,
+                       const unsigned char *text, int start, int end, int max_p);
 // The unanchored fast_scan_backward of a reversed graph g that marks every start instead of
 // returning the smallest: bit p - lo of starts (word (p - lo) / 64, bit (p - lo) % 64) is
 // set for each p in [lo, max_p] at which a match starts that ends at or before `from`,

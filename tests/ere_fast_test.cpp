@@ -1,5 +1,6 @@
 // ere_fast_test.cpp: the fast engine on chosen cases: the patterns it declines, its
-// required literal, a pattern whose DFA outgrows the cache, and the block scan's skips
+// required literal, a pattern whose DFA outgrows the cache, the backward scans (NUL
+// bytes, start offsets, caches flushed mid-scan), and the block scan's skips
 // (long lines cut into pieces, NUL bytes, newlines and folded letters inside skips, the
 // cache flushed while states skip, states that rest and wake). (Known answers of the
 // match operations, on the fast engines and on the walk alone, are ere_match_test's.)
@@ -167,6 +168,67 @@ TEST(EreFast, DfaLargerThanTheCache) {
     ere_discard(ere);
 }
 
+std::string repeated(const std::string &text, int times) {
+    std::string out;
+    while (times-- > 0) out += text;
+    return out;
+}
+
+// ---- The backward scans -----------------------------------------------------------------
+
+struct BACKWARD_CASE {
+    const char *pattern;
+    std::string text;
+};
+
+// Texts whose starts the backward scans find: matches packed and spread, at the text's
+// ends, across a NUL byte (which ends the text of ere_match_fwd and ere_match_bwd, and
+// is a byte of it for ere_line_matches_all), an anchored scan that dies early, and a text
+// longer than one window of marked starts.
+std::vector<BACKWARD_CASE> backward_cases() {
+    std::string words = repeated("snake_case words and more_of_them, x_y_z;", 20);
+    return {
+        {"([a-z]+)_([a-z]+)", words},
+        {"([a-z]+)_([a-z]+)", std::string("ab_cd\0ef_gh ij_kl", 17)},
+        {"(a|b)*a(a|b){3}", repeated("abbaabab", 40) + "bbbb"},
+        {"\\<[a-z]+[0-9]\\>", repeated("word9 no9x a1 zz ", 30) + "end7"},
+        {"^[a-z]+_|_[a-z]+$", "lead_middle_tail"},
+        {"abcd|c", repeated("xx abcd ", 3)},   // the leftmost match ends after the first end
+        {"x[^y]*y", repeated("x..", 1500) + "y" + repeated(".", 300) + "xy"},
+    };
+}
+
+// Every backward scan (the leftmost start of ere_match_fwd, the earliest start of the
+// longest ere_match_bwd, the starts of ere_line_matches_all) against the walk, from several
+// offsets, with the default cache and with caches so small that the scans flush them and
+// then go on as set simulations.
+TEST(EreFast, BackwardScansFindTheWalksStarts) {
+    for (const BACKWARD_CASE &row : backward_cases())
+        for (int cache_states : {0, 2, 5}) {
+            SCOPED_TRACE(std::string(row.pattern) + ", cache " + std::to_string(cache_states));
+            DFA_CACHE_SWITCH cache(cache_states);
+            ERE_PTR ere = compile_pattern(row.pattern);
+            ASSERT_NE(ere, nullptr);
+            ASSERT_NE(ere->fast, nullptr);
+            const char *text = row.text.c_str();
+            int n = static_cast<int>(std::strlen(text));
+            for (int arg : {0, 1, n / 2, n}) {
+                SCOPED_TRACE(arg);
+                for (ERE_OPERATION_NAME op : {OP_FWD, OP_BWD}) {
+                    OPERATION_ANSWER fast = run_operation(ere.get(), op, 0, text, arg, false);
+                    ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
+                    OPERATION_ANSWER walk = run_operation(ere.get(), op, 0, text, arg, false);
+                    EXPECT_EQ(fast, walk) << operation_name(op) << ": " << shown(fast)
+                                          << ", the walk " << shown(walk);
+                }
+            }
+            std::vector<ERE_SPAN> all = line_matches_all(ere.get(), 0, row.text, 10000);
+            ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
+            std::vector<ERE_SPAN> walk = line_matches_all(ere.get(), 0, row.text, 10000);
+            EXPECT_EQ(all, walk) << shown(all) << ", the walk " << shown(walk);
+        }
+}
+
 // ---- The block scan's skips -------------------------------------------------------------
 
 // Where the piece that starts at `piece` ends: after its newline or at its cut.
@@ -209,12 +271,6 @@ struct SKIP_CASE {
     int cflags;   // ERE_NOCASE: the lines are matched folded
     std::string block;
 };
-
-std::string repeated(const std::string &text, int times) {
-    std::string out;
-    while (times-- > 0) out += text;
-    return out;
-}
 
 // A line of `length` bytes of filler (and its newline) with `byte` at `at`.
 std::string line_with(size_t length, char filler, size_t at, char byte) {
