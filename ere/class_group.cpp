@@ -6,7 +6,8 @@
 // pattern is a sequence of fixed steps but for the count each repeated test takes, so a
 // match from a start is decided by trying the counts against the text directly, in the
 // walk's order, without the walk's paths and frames.
-// Exported to the library: class_group_shape, class_group_answer (ere_internal.h).
+// Exported to the library: class_group_shape, class_group_answer (ere_internal.h),
+// class_steps_read (class_steps.h).
 //
 // Why the answers are the walk's: a path of the walk from a start is fixed by the count
 // each test takes (one way to take them, the group markers at the same positions), and
@@ -33,6 +34,7 @@
 #include <cstring>
 
 #include "attempts.h"
+#include "class_steps.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape, bool in_group) {
         return read_sequence(node->left, shape, in_group) &&
                read_sequence(node->right, shape, in_group);
     case MATCH_SUB:
-        if (in_group || shape->n_groups == ERE_MAX_SUBS) return false;
+        if (in_group || shape->n_groups == CLASS_SEQUENCE_MAX_GROUPS) return false;
         step.group = shape->n_groups++;
         step.kind = CLASS_GROUP_OPEN;
         if (!add_step(shape, step) || !read_sequence(node->child, shape, true)) return false;
@@ -272,10 +274,15 @@ bool class_group_attempt(ERE *ere, SEARCH *search, int at, ERE_SUBS *subs, ERE_A
 
 }   // namespace
 
-void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
+bool class_steps_read(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
     *shape = CLASS_GROUP_SHAPE{};
+    return read_sequence(tree, shape, false);
+}
+
+void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
     bool has_back = false;
-    bool read = read_sequence(tree, shape, false);
+    // A group past the record's cannot be referred to: such patterns are the walk's.
+    bool read = class_steps_read(tree, shape) && shape->n_groups <= ERE_MAX_SUBS;
     for (int i = 0; read && i < shape->n_steps; i++) {
         CLASS_GROUP_STEP &step = shape->steps[i];
         has_back |= step.kind == CLASS_GROUP_BACK;

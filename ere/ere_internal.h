@@ -264,7 +264,7 @@ struct CLASS_GROUP_STEP {
     bool whole_run_only;
     ERE_REPEATED_BYTES bytes;   // CLASS_GROUP_BYTES
 };
-constexpr int CLASS_GROUP_MAX_STEPS = 32;
+constexpr int CLASS_GROUP_MAX_STEPS = 56;   // class_sequence.cpp's most tests and groups
 struct CLASS_GROUP_SHAPE {
     bool found;   // the pattern has the shape and a back-reference; nothing else is set otherwise
     int n_steps, n_groups;
