@@ -210,6 +210,12 @@ bool search_from(SEARCH *search, int i, int pos) {
         case CLASS_GROUP_BYTES: break;
         }
         const ERE_REPEATED_BYTES &test = step.bytes;
+        if (test.min == 1 && test.max == 1) {
+            if (pos >= search->call.end || !ere_byte_set_has(test.bytes, search->text[pos]))
+                return false;
+            pos++;
+            continue;
+        }
         int run = run_at(search, i, pos);
         int most = test.max >= 0 && test.max < run ? test.max : run;
         if (step.whole_run_only && (most < run || run < test.min)) return false;
@@ -235,8 +241,8 @@ bool search_from(SEARCH *search, int i, int pos) {
 // start in the lead's run: when they fail, no start before the run's end can match.
 bool lead_steps_hold(SEARCH *search, int at) {
     const CLASS_GROUP_SHAPE &shape = search->shape;
-    int pos = at + run_at(search, shape.lead, at);
-    for (int i = shape.lead + 1; i < shape.n_steps; i++) {
+    int pos = at + run_at(search, shape.first, at);
+    for (int i = shape.first + 1; i < shape.n_steps; i++) {
         const CLASS_GROUP_STEP &step = shape.steps[i];
         bool holds = true;
         if (step.kind == CLASS_GROUP_POSITION) {
@@ -248,7 +254,7 @@ bool lead_steps_hold(SEARCH *search, int at) {
             return true;
         }
         if (holds) continue;
-        search->dead_end = search->runs[shape.lead].end;
+        search->dead_end = search->runs[shape.first].end;
         return false;
     }
     return true;
@@ -257,8 +263,12 @@ bool lead_steps_hold(SEARCH *search, int at) {
 // The attempt at one start: true, with *answer (and *subs when not null) set, when a
 // match of the shape begins at `at`.
 bool class_group_attempt(ERE *ere, SEARCH *search, int at, ERE_SUBS *subs, ERE_ANSWER *answer) {
-    if (at < search->dead_end || (search->shape.lead >= 0 && !lead_steps_hold(search, at)))
+    const CLASS_GROUP_SHAPE &shape = search->shape;
+    const CLASS_GROUP_STEP &first = shape.steps[shape.first];
+    if (shape.first_required &&
+        (at >= search->call.end || !ere_byte_set_has(first.bytes.bytes, search->text[at])))
         return false;
+    if (at < search->dead_end || (shape.lead && !lead_steps_hold(search, at))) return false;
     search->budget = SEARCH_BUDGET;
     search->best = -1;
     search_from(search, 0, at);
@@ -266,8 +276,8 @@ bool class_group_attempt(ERE *ere, SEARCH *search, int at, ERE_SUBS *subs, ERE_A
     if (search->best < 0) return false;
     *answer = ERE_ANSWER{true, at, search->best - at};
     if (subs != nullptr) {
-        subs->count = search->shape.n_groups;
-        for (int g = 0; g < search->shape.n_groups; g++) subs->sub[g] = search->record.sub[g];
+        subs->count = shape.n_groups;
+        for (int g = 0; g < shape.n_groups; g++) subs->sub[g] = search->record.sub[g];
     }
     return true;
 }
@@ -293,12 +303,12 @@ void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
         return;
     }
     shape->found = true;
-    // A back-reference comes after the group openings: the lead is a step.
-    shape->lead = 0;
-    while (shape->steps[shape->lead].kind == CLASS_GROUP_OPEN) shape->lead++;
-    const CLASS_GROUP_STEP &lead = shape->steps[shape->lead];
-    if (lead.kind != CLASS_GROUP_BYTES || !lead.whole_run_only || lead.bytes.max >= 0)
-        shape->lead = -1;
+    // A back-reference comes after the group openings: the first is a step.
+    while (shape->steps[shape->first].kind == CLASS_GROUP_OPEN) shape->first++;
+    const CLASS_GROUP_STEP &first = shape->steps[shape->first];
+    bool bytes = first.kind == CLASS_GROUP_BYTES;
+    shape->first_required = bytes && first.bytes.min > 0;
+    shape->lead = bytes && first.whole_run_only && first.bytes.max < 0;
 }
 
 bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {

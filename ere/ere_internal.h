@@ -268,10 +268,11 @@ constexpr int CLASS_GROUP_MAX_STEPS = 56;   // class_sequence.cpp's most tests a
 struct CLASS_GROUP_SHAPE {
     bool found;   // the pattern has the shape and a back-reference; nothing else is set otherwise
     int n_steps, n_groups;
-    // The first step that consumes text when only group openings come before it and it
-    // takes the whole run of an unbounded test: every start in one run of its set leaves
-    // it at the same place. -1 otherwise.
-    int lead;
+    int first;             // the first step that is not a group opening
+    bool first_required;   // it tests at least one byte: a start must have one of them
+    // It takes the whole run of an unbounded test: every start in one run of its set
+    // leaves it at the same place.
+    bool lead;
     CLASS_GROUP_STEP steps[CLASS_GROUP_MAX_STEPS];
 };
 
