@@ -1,36 +1,45 @@
 // class_group.cpp: the engine of the strategy (strategy.cpp) for the commonest patterns
-// with back-references: one group whose contents are a single byte test repeated between
-// bounds, "([a-z])", "(\w+)", "(\d{2,4})", with only single byte tests (literals
-// included) and tests of position ("^", "$", the word tests) before and after it, and
-// back-references to that group after it: '(\w+) \1', '([a-z])\1\1', '\<(\w+) \1\>',
-// 'x(\d+)-\1'. Such a pattern is a sequence of fixed steps but for the group's length L,
-// so a match from a start is decided by trying each L against the text directly, without
-// the walk's paths and frames.
-// Exported to the library: class_group_shape, class_group_answer (ere_internal.h).
+// with back-references: a sequence of byte tests, each alone or under "?", "*", "+" or
+// "{m,n}", and tests of position ("^", "$", the word tests), with groups around runs of
+// them and back-references to groups closed before them: '(\w+) \1', '([a-z])\1\1',
+// '\<(\w+) \1\>', '(\w+) (\w+) \2', '([a-z])([a-z])\2\1', '(a*)(b*)\2\1'. Such a
+// pattern is a sequence of fixed steps but for the count each repeated test takes, so a
+// match from a start is decided by trying the counts against the text directly, in the
+// walk's order, without the walk's paths and frames.
+// Exported to the library: class_group_shape, class_group_answer (ere_internal.h),
+// class_steps_read (class_steps.h).
 //
-// Why the answers are the walk's: every path of the walk from a start takes the steps
-// before the group in turn (a byte each, or a test of position at the place it is
-// reached), L bytes of the group's class (one way or several, all with the group open at
-// the same two positions), then the steps after it, each back-reference consuming a copy
-// of those L bytes (the group is the only one at the top level and closes before any
-// back-reference, so "\1" is always it; other numbers are not taken). A path is thus
-// fixed by L, its end is the start plus the fixed bytes plus L once more per
-// back-reference, growing with L, and its record is the group at its offset with length
-// L. The longest match is the largest L that passes, the shortest the smallest; the
-// walk's first (or last) path to the chosen end has that same record. Every step but the
-// group's is an edge of its own (none is an epsilon), so no state but the last is a
-// finish state and ERE_STOP_AT_FINISH would change nothing; calls with it are declined
-// all the same.
+// Why the answers are the walk's: a path of the walk from a start is fixed by the count
+// each test takes (one way to take them, the group markers at the same positions), and
+// the walk tries those counts test by test in the order class_sequence.cpp gives: a "*"
+// or a "+" the most bytes first, a "?" and "{m,n}" the fewest first. The groups are
+// all at the top level and none is repeated, so they close in the order they open and
+// "\k" is the k-th of them, always closed before it (other patterns are not taken); it
+// consumes a copy of that group's bytes, compared here against the text as the walk
+// compares it. The search below follows the same paths in the same order, so the end
+// it keeps (the furthest, or with ERE_SHORTEST the nearest, at or before the call's end)
+// and the record of the path that first (or last) reached it are the walk's. A state of
+// the walk in the middle of the sequence is a finish state only when every step left is
+// a test that may take nothing; the walk then meets that end before the other counts of
+// those tests, but they hold no group, so every path to that end has the same record.
+// ERE_STOP_AT_FINISH stops paths there, which this does not follow: such calls are
+// declined. A start whose search would take more than SEARCH_BUDGET steps is left to
+// the walk (walk_attempt, match.cpp), which keeps its memory rules.
 // Invariants: the shape is found by ere_compile from the tree and only read afterwards;
 // no byte set holds the NUL; no byte test reads at or past call.end (a test of position
 // may look at the byte at call.end, as the walk's does).
 // Tested by ere_diff_test.cpp (against the walk on patterns of this shape and near it),
 // ere_walk_test.cpp and ere_match_test.cpp.
+#include <algorithm>
 #include <cstring>
 
 #include "attempts.h"
+#include "class_steps.h"
 
 namespace {
+
+// Steps of the search at one start before it is left to the walk.
+constexpr long SEARCH_BUDGET = 4096;
 
 bool sets_meet(const ERE_BYTE_SET &a, const ERE_BYTE_SET &b) {
     for (int i = 0; i < 4; i++)
@@ -57,30 +66,35 @@ EDGE_KIND position_test(const MATCH *node) {
     }
 }
 
-// The steps of node, a factor of the top-level sequence, appended; false when it is not
-// of the shape.
-bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
-    bool after_group = shape->n_before >= 0;
+// The steps of node, a factor of the sequence (inside a group when in_group), appended;
+// false when it is not of the shape.
+bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape, bool in_group) {
     CLASS_GROUP_STEP step{};
     switch (node->kind) {
     case MATCH_EMPTY: return true;
-    case MATCH_CAT: return read_sequence(node->left, shape) && read_sequence(node->right, shape);
+    case MATCH_CAT:
+        return read_sequence(node->left, shape, in_group) &&
+               read_sequence(node->right, shape, in_group);
     case MATCH_SUB:
-        if (after_group) return false;
-        shape->n_before = shape->n_steps;
-        return repeated_byte_test(node->child, &shape->group);
+        if (in_group || shape->n_groups == CLASS_SEQUENCE_MAX_GROUPS) return false;
+        step.group = shape->n_groups++;
+        step.kind = CLASS_GROUP_OPEN;
+        if (!add_step(shape, step) || !read_sequence(node->child, shape, true)) return false;
+        step.kind = CLASS_GROUP_CLOSE;
+        return add_step(shape, step);
     case MATCH_BACK:
-        if (!after_group || node->index != 0) return false;
+        // Inside a group a back-reference sees no closed group of its level.
+        if (in_group || node->index >= shape->n_groups) return false;
         step.kind = CLASS_GROUP_BACK;
-        shape->n_backs++;
+        step.group = node->index;
         return add_step(shape, step);
     case MATCH_STRING:
+        step.bytes.min = step.bytes.max = 1;
         for (int i = 1; i <= node->str[0]; i++) {
-            ere_byte_set_add(&step.bytes, node->str[i]);
+            step.bytes.bytes = ERE_BYTE_SET{};
+            ere_byte_set_add(&step.bytes.bytes, node->str[i]);
             if (!add_step(shape, step)) return false;
-            step.bytes = ERE_BYTE_SET{};
         }
-        shape->n_bytes_after += after_group ? node->str[0] : 0;
         return true;
     default:
         step.test = position_test(node);
@@ -88,16 +102,27 @@ bool read_sequence(const MATCH *node, CLASS_GROUP_SHAPE *shape) {
             step.kind = CLASS_GROUP_POSITION;
             return add_step(shape, step);
         }
-        shape->n_bytes_after += after_group;
-        return byte_set_of_node(node, &step.bytes) && add_step(shape, step);
+        return repeated_byte_test(node, &step.bytes) && add_step(shape, step);
     }
 }
 
-// Whether the step at text + pos, one of position or of one byte, holds there.
-bool step_holds(const CLASS_GROUP_STEP &step, const unsigned char *text, int pos) {
-    if (step.kind == CLASS_GROUP_BYTE) return ere_byte_set_has(step.bytes, text[pos]);
+// A shorter count leaves a byte of the test's set where the next step that consumes text
+// tests a byte: when that step takes one at least and its set has none of them, only the
+// whole run can pass.
+bool whole_run_only(const CLASS_GROUP_SHAPE &shape, int i) {
+    for (int next = i + 1; next < shape.n_steps; next++) {
+        const CLASS_GROUP_STEP &step = shape.steps[next];
+        if (step.kind == CLASS_GROUP_BACK) return false;
+        if (step.kind != CLASS_GROUP_BYTES) continue;
+        return step.bytes.min > 0 && !sets_meet(step.bytes.bytes, shape.steps[i].bytes.bytes);
+    }
+    return false;
+}
+
+// Whether a test of position holds at text + pos.
+bool position_holds(EDGE_KIND test, const unsigned char *text, int pos) {
     EDGE edge{};
-    edge.kind = step.test;
+    edge.kind = test;
     const auto *chars = reinterpret_cast<const char *>(text);
     return edge_advance(&edge, chars, chars + pos) == 0;
 }
@@ -111,121 +136,189 @@ bool same_bytes(const unsigned char *a, const unsigned char *b, int n) {
     return true;
 }
 
-// Whether the steps after the group hold from text + group on, the group being L bytes
-// long (the caller has made sure that they end at or before the call's end).
-bool tail_holds(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int group, int length) {
-    int pos = group + length;
-    for (int i = shape.n_before; i < shape.n_steps; i++) {
-        const CLASS_GROUP_STEP &step = shape.steps[i];
-        if (step.kind == CLASS_GROUP_BACK) {
-            if (!same_bytes(text + pos, text + group, length)) return false;
-            pos += length;
-        } else if (!step_holds(step, text, pos)) {
-            return false;
-        } else {
-            pos += step.kind == CLASS_GROUP_BYTE;
+// The run of a step's set that one of its counts began in: [from, end), end being
+// call.end or a byte outside the set. The starts come in increasing order, so the run a
+// step meets is mostly the one it met before.
+struct BYTE_RUN {
+    int from = 0, end = -1;   // none yet
+};
+
+// The search over the counts, one call's: what it keeps from start to start, and what
+// the attempt at one start found.
+struct SEARCH {
+    const CLASS_GROUP_SHAPE &shape;
+    const ERE_CALL &call;
+    const unsigned char *text;
+    bool any;   // ERE_OP_ANY: the first path to an end settles the attempt
+    bool shortest;
+    BYTE_RUN runs[CLASS_GROUP_MAX_STEPS] = {};   // one per step
+    int dead_end = -1;      // no start before it can match (see lead_steps_hold)
+    long budget = 0;        // steps left at this start
+    int best = -1;          // the end kept; -1 while none
+    ERE_SUBS groups = {};   // the groups of the current path (count unused)
+    ERE_SUBS record = {};   // those of the path that reached best
+};
+
+// The bytes of the set of step i from pos on (to call.end), counted up to one past its
+// maximum.
+int run_at(SEARCH *search, int i, int pos) {
+    const ERE_REPEATED_BYTES &test = search->shape.steps[i].bytes;
+    BYTE_RUN &run = search->runs[i];
+    bool unbounded = test.max < 0;
+    if (unbounded && run.from <= pos && pos <= run.end) return run.end - pos;
+    int limit = unbounded ? search->call.end : std::min(search->call.end, pos + test.max + 1);
+    int at = pos;
+    while (at < limit && ere_byte_set_has(test.bytes, search->text[at])) at++;
+    if (unbounded) run = BYTE_RUN{pos, at};
+    return at - pos;
+}
+
+// The paths from step i at pos, in the walk's order: the steps that leave one way on are
+// taken in turn, a test with several counts tries each. True when the search is to stop:
+// out of budget, or a path found when any will do.
+bool search_from(SEARCH *search, int i, int pos) {
+    if (--search->budget < 0) return true;
+    const CLASS_GROUP_SHAPE &shape = search->shape;
+    ERE_SUBS &groups = search->groups;
+    for (;; i++) {
+        // Every step ahead keeps or grows pos: nothing nearer can come.
+        if (search->shortest && search->best >= 0 && pos > search->best) return false;
+        if (i == shape.n_steps) {
+            if (search->best < 0 || (search->shortest ? pos <= search->best : pos > search->best)) {
+                search->best = pos;
+                search->record = groups;
+            }
+            return search->any;
         }
+        const CLASS_GROUP_STEP &step = shape.steps[i];
+        switch (step.kind) {
+        case CLASS_GROUP_OPEN: groups.sub[step.group].offset = pos; continue;
+        case CLASS_GROUP_CLOSE:
+            groups.sub[step.group].length = pos - groups.sub[step.group].offset;
+            continue;
+        case CLASS_GROUP_POSITION:
+            if (!position_holds(step.test, search->text, pos)) return false;
+            continue;
+        case CLASS_GROUP_BACK: {
+            int offset = groups.sub[step.group].offset, length = groups.sub[step.group].length;
+            if (length > search->call.end - pos ||
+                !same_bytes(search->text + pos, search->text + offset, length))
+                return false;
+            pos += length;
+            continue;
+        }
+        case CLASS_GROUP_BYTES: break;
+        }
+        const ERE_REPEATED_BYTES &test = step.bytes;
+        if (test.min == 1 && test.max == 1) {
+            if (pos >= search->call.end || !ere_byte_set_has(test.bytes, search->text[pos]))
+                return false;
+            pos++;
+            continue;
+        }
+        int run = run_at(search, i, pos);
+        int most = test.max >= 0 && test.max < run ? test.max : run;
+        if (step.whole_run_only && (most < run || run < test.min)) return false;
+        int fewest = step.whole_run_only ? run : test.min;
+        if (most < fewest) return false;
+        if (most == fewest) {
+            pos += most;
+            continue;
+        }
+        if (test.most_first) {
+            for (int count = most; count >= fewest; count--)
+                if (search_from(search, i + 1, pos + count)) return true;
+        } else {
+            for (int count = fewest; count <= most; count++)
+                if (search_from(search, i + 1, pos + count)) return true;
+        }
+        return false;
+    }
+}
+
+// Whether the steps that follow the lead test with one way each, up to the first
+// back-reference or repeated test, hold after it from `at`. They are the same for every
+// start in the lead's run: when they fail, no start before the run's end can match.
+bool lead_steps_hold(SEARCH *search, int at) {
+    const CLASS_GROUP_SHAPE &shape = search->shape;
+    int pos = at + run_at(search, shape.first, at);
+    for (int i = shape.first + 1; i < shape.n_steps; i++) {
+        const CLASS_GROUP_STEP &step = shape.steps[i];
+        bool holds = true;
+        if (step.kind == CLASS_GROUP_POSITION) {
+            holds = position_holds(step.test, search->text, pos);
+        } else if (step.kind == CLASS_GROUP_BYTES && step.bytes.min == 1 && step.bytes.max == 1) {
+            holds = pos < search->call.end && ere_byte_set_has(step.bytes.bytes, search->text[pos]);
+            pos++;
+        } else if (step.kind != CLASS_GROUP_OPEN && step.kind != CLASS_GROUP_CLOSE) {
+            return true;
+        }
+        if (holds) continue;
+        search->dead_end = search->runs[shape.first].end;
+        return false;
     }
     return true;
 }
 
-// The run of the group's class that a start's group begins in: [from, end), end being
-// call.end or a byte outside the class. The starts come in increasing order, so the run
-// of one start is mostly that of the one before it.
-struct GROUP_RUN {
-    int from = 0, end = -1;   // none yet
-    // No start before this can match: with no steps before the group and no maximum, a
-    // group that must take its whole run meets the steps after it at the run's end,
-    // whichever start in the run it began at.
-    int dead_end = -1;
-};
-
-// Whether the steps after the group up to the first that consumes text hold at pos.
-bool first_steps_hold(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, int pos) {
-    for (int i = shape.n_before; i < shape.first_after; i++)
-        if (!step_holds(shape.steps[i], text, pos)) return false;
-    return pos < end && step_holds(shape.steps[shape.first_after], text, pos);
-}
-
-// The end of the run of the group's class that begins at text + group.
-int run_end(const CLASS_GROUP_SHAPE &shape, const unsigned char *text, int end, int group,
-            GROUP_RUN *run) {
-    if (run->from <= group && group <= run->end) return run->end;
-    int at = group;
-    while (at < end && ere_byte_set_has(shape.group.bytes, text[at])) at++;
-    *run = GROUP_RUN{group, at};
-    return at;
-}
-
 // The attempt at one start: true, with *answer (and *subs when not null) set, when a
 // match of the shape begins at `at`.
-bool class_group_attempt(const CLASS_GROUP_SHAPE &shape, const ERE_CALL &call, int at,
-                         GROUP_RUN *runs, ERE_SUBS *subs, ERE_ANSWER *answer) {
-    const auto *text = reinterpret_cast<const unsigned char *>(call.text);
-    if (at < runs->dead_end) return false;
-    int pos = at;
-    for (int i = 0; i < shape.n_before; i++) {
-        const CLASS_GROUP_STEP &step = shape.steps[i];
-        if (step.kind == CLASS_GROUP_BYTE && pos >= call.end) return false;
-        if (!step_holds(step, text, pos)) return false;
-        pos += step.kind == CLASS_GROUP_BYTE;
-    }
-    int group = pos;
-    // The longest group whose steps after it still end by call.end.
-    int room = call.end - group - shape.n_bytes_after;
-    if (room < 0) return false;
-    int whole = run_end(shape, text, call.end, group, runs);
-    if (shape.whole_run_only && shape.n_before == 0 && shape.group.max < 0 &&
-        !first_steps_hold(shape, text, call.end, whole)) {
-        runs->dead_end = whole;
+bool class_group_attempt(ERE *ere, SEARCH *search, int at, ERE_SUBS *subs, ERE_ANSWER *answer) {
+    const CLASS_GROUP_SHAPE &shape = search->shape;
+    const CLASS_GROUP_STEP &first = shape.steps[shape.first];
+    if (shape.first_required &&
+        (at >= search->call.end || !ere_byte_set_has(first.bytes.bytes, search->text[at])))
         return false;
+    if (at < search->dead_end || (shape.lead && !lead_steps_hold(search, at))) return false;
+    search->budget = SEARCH_BUDGET;
+    search->best = -1;
+    search_from(search, 0, at);
+    if (search->budget < 0) return walk_attempt(ere, search->call, at, subs, answer);
+    if (search->best < 0) return false;
+    *answer = ERE_ANSWER{true, at, search->best - at};
+    if (subs != nullptr) {
+        subs->count = shape.n_groups;
+        for (int g = 0; g < shape.n_groups; g++) subs->sub[g] = search->record.sub[g];
     }
-    int run = whole - group;
-    if (shape.group.max >= 0 && run > shape.group.max) run = shape.group.max;
-    if ((long long)run * (shape.n_backs + 1) > room) run = room / (shape.n_backs + 1);
-    if (run < shape.group.min) return false;
-    int fewest = shape.whole_run_only ? run : shape.group.min;
-    bool shortest = (call.flags & ERE_SHORTEST) != 0;
-    for (int length = shortest ? fewest : run; shortest ? length <= run : length >= fewest;
-         length += shortest ? 1 : -1) {
-        if (!tail_holds(shape, text, group, length)) continue;
-        int end = group + length + shape.n_bytes_after + shape.n_backs * length;
-        *answer = ERE_ANSWER{true, at, end - at};
-        if (subs != nullptr) {
-            subs->count = 1;
-            subs->sub[0].offset = group;
-            subs->sub[0].length = length;
-        }
-        return true;
-    }
-    return false;
+    return true;
 }
 
 }   // namespace
 
-void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
+bool class_steps_read(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
     *shape = CLASS_GROUP_SHAPE{};
-    shape->n_before = -1;
-    shape->found = read_sequence(tree, shape) && shape->n_backs > 0;
-    if (!shape->found) return;
-    // A shorter group leaves a byte of its class where the first step after it that
-    // consumes text tests a byte: when that step's set has none of the class, only the
-    // whole run can pass. (A back-reference follows the group, so there is such a step.)
-    int next = shape->n_before;
-    while (shape->steps[next].kind == CLASS_GROUP_POSITION) next++;
-    const CLASS_GROUP_STEP &first = shape->steps[next];
-    shape->first_after = next;
-    shape->whole_run_only =
-        first.kind == CLASS_GROUP_BYTE && !sets_meet(first.bytes, shape->group.bytes);
+    return read_sequence(tree, shape, false);
+}
+
+void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape) {
+    bool has_back = false;
+    // A group past the record's cannot be referred to: such patterns are the walk's.
+    bool read = class_steps_read(tree, shape) && shape->n_groups <= ERE_MAX_SUBS;
+    for (int i = 0; read && i < shape->n_steps; i++) {
+        CLASS_GROUP_STEP &step = shape->steps[i];
+        has_back |= step.kind == CLASS_GROUP_BACK;
+        if (step.kind == CLASS_GROUP_BYTES) step.whole_run_only = whole_run_only(*shape, i);
+    }
+    if (!read || !has_back) {
+        *shape = CLASS_GROUP_SHAPE{};
+        return;
+    }
+    shape->found = true;
+    // A back-reference comes after the group openings: the first is a step.
+    while (shape->steps[shape->first].kind == CLASS_GROUP_OPEN) shape->first++;
+    const CLASS_GROUP_STEP &first = shape->steps[shape->first];
+    bool bytes = first.kind == CLASS_GROUP_BYTES;
+    shape->first_required = bytes && first.bytes.min > 0;
+    shape->lead = bytes && first.whole_run_only && first.bytes.max < 0;
 }
 
 bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     if (call.flags & ERE_STOP_AT_FINISH) return false;
-    GROUP_RUN runs;
+    SEARCH search{ere->class_group, call, reinterpret_cast<const unsigned char *>(call.text),
+                  call.op == ERE_OP_ANY, (call.flags & ERE_SHORTEST) != 0};
     return attempts_answer(
         ere, call, call.op == ERE_OP_LAST ? 0 : call.start,
         [&](int at, ERE_SUBS *subs, ERE_ANSWER *found) {
-            return class_group_attempt(ere->class_group, call, at, &runs, subs, found);
+            return class_group_attempt(ere, &search, at, subs, found);
         },
         answer);
 }

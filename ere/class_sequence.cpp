@@ -5,6 +5,8 @@
 // found from a table of where the rest of the sequence can still end at the match's end,
 // in time linear in the match, without the walk's paths and frames.
 // Exported to the library: class_sequence_shape, class_sequence_record (ere_internal.h).
+// The sequence is read as the class-group engine's steps are (class_steps.h), without its
+// tests of position and back-references.
 //
 // Why the record is the walk's: a path of the walk over such a pattern is fixed by the
 // number of bytes each test takes (one way to take them, the group markers at the same
@@ -21,44 +23,11 @@
 // holds the NUL.
 // Tested by ere_diff_test.cpp (records against the walk's on patterns of this shape) and
 // ere_walk_test.cpp.
-#include "ere_internal.h"
+#include "class_steps.h"
 
 namespace {
 
 constexpr int CLASS_SEQUENCE_MAX_SPAN = 512;   // the longest match whose record is found here
-
-bool add_test(CLASS_SEQUENCE_SHAPE *shape, const ERE_REPEATED_BYTES &test) {
-    if (shape->n_tests == CLASS_SEQUENCE_MAX_TESTS) return false;
-    shape->tests[shape->n_tests++] = test;
-    return true;
-}
-
-// The tests of node, a factor of the sequence (inside a group when in_group), appended.
-bool read_sequence(const MATCH *node, CLASS_SEQUENCE_SHAPE *shape, bool in_group) {
-    ERE_REPEATED_BYTES test{};
-    switch (node->kind) {
-    case MATCH_EMPTY: return true;
-    case MATCH_CAT:
-        return read_sequence(node->left, shape, in_group) &&
-               read_sequence(node->right, shape, in_group);
-    case MATCH_SUB: {
-        if (in_group || shape->n_groups == CLASS_SEQUENCE_MAX_GROUPS) return false;
-        int first = shape->n_tests;
-        if (!read_sequence(node->child, shape, true)) return false;
-        shape->groups[shape->n_groups++] = CLASS_SEQUENCE_GROUP{first, shape->n_tests};
-        return true;
-    }
-    case MATCH_STRING:
-        test.min = test.max = 1;
-        for (int i = 1; i <= node->str[0]; i++) {
-            test.bytes = ERE_BYTE_SET{};
-            ere_byte_set_add(&test.bytes, node->str[i]);
-            if (!add_test(shape, test)) return false;
-        }
-        return true;
-    default: return repeated_byte_test(node, &test) && add_test(shape, test);
-    }
-}
 
 // The most bytes test may take at bytes + pos before `length`: its bytes from there, up
 // to its maximum.
@@ -131,7 +100,29 @@ bool counts_by_table(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *byt
 
 void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape) {
     *shape = CLASS_SEQUENCE_SHAPE{};
-    shape->found = read_sequence(tree, shape, false) && shape->n_groups > 0;
+    CLASS_GROUP_SHAPE steps;
+    if (!class_steps_read(tree, &steps)) return;
+    int first = 0;   // the first test of the open group
+    for (int i = 0; i < steps.n_steps; i++) {
+        const CLASS_GROUP_STEP &step = steps.steps[i];
+        bool taken = true;
+        switch (step.kind) {
+        case CLASS_GROUP_BYTES:
+            taken = shape->n_tests < CLASS_SEQUENCE_MAX_TESTS;
+            if (taken) shape->tests[shape->n_tests++] = step.bytes;
+            break;
+        case CLASS_GROUP_OPEN: first = shape->n_tests; break;
+        case CLASS_GROUP_CLOSE:
+            shape->groups[shape->n_groups++] = CLASS_SEQUENCE_GROUP{first, shape->n_tests};
+            break;
+        default: taken = false;   // tests of position and back-references
+        }
+        if (!taken) {
+            *shape = CLASS_SEQUENCE_SHAPE{};
+            return;
+        }
+    }
+    shape->found = shape->n_groups > 0;
 }
 
 bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,

@@ -245,28 +245,34 @@ struct ERE_REPEATED_BYTES {
     bool most_first;   // "*" and "+": the walk tries the most bytes first, else the fewest
 };
 
-// A pattern of one group of a repeated byte test, single byte tests around it and
-// back-references to it after it (class_group.cpp): its steps.
+// A pattern that is a sequence of byte tests, each alone or repeated, and tests of
+// position, with groups around runs of them and back-references to groups closed before
+// them (class_group.cpp): its steps.
 enum CLASS_GROUP_STEP_KIND : unsigned char {
-    CLASS_GROUP_BYTE,       // one byte of `bytes`
-    CLASS_GROUP_BACK,       // a back-reference to the group
+    CLASS_GROUP_BYTES,      // the byte test `bytes`, repeated between its bounds
     CLASS_GROUP_POSITION,   // the zero-width test `test` ("^", "$", the word tests)
+    CLASS_GROUP_OPEN,       // group `group` opens
+    CLASS_GROUP_CLOSE,      // group `group` closes
+    CLASS_GROUP_BACK,       // a back-reference to group `group`
 };
 struct CLASS_GROUP_STEP {
     CLASS_GROUP_STEP_KIND kind;
     EDGE_KIND test;   // CLASS_GROUP_POSITION
-    ERE_BYTE_SET bytes;
+    int group;        // CLASS_GROUP_OPEN, CLASS_GROUP_CLOSE, CLASS_GROUP_BACK: 0-based
+    // CLASS_GROUP_BYTES: the next step that consumes text needs a byte outside `bytes`,
+    // so only the whole run of them can pass.
+    bool whole_run_only;
+    ERE_REPEATED_BYTES bytes;   // CLASS_GROUP_BYTES
 };
-constexpr int CLASS_GROUP_MAX_STEPS = 24;
+constexpr int CLASS_GROUP_MAX_STEPS = 56;   // class_sequence.cpp's most tests and groups
 struct CLASS_GROUP_SHAPE {
-    bool found;                 // the pattern has the shape; nothing else is set otherwise
-    int n_before;               // steps[0 .. n_before-1] come before the group, the rest after
-    int n_steps, n_backs;       // steps in all, back-references among them
-    int n_bytes_after;          // byte steps after the group
-    int first_after;            // the first step after the group that consumes text
-    bool whole_run_only;        // that step tests a byte none of the group's class: the
-                                // group takes the whole run of its class, or fails
-    ERE_REPEATED_BYTES group;   // the byte test the group repeats, with its bounds
+    bool found;   // the pattern has the shape and a back-reference; nothing else is set otherwise
+    int n_steps, n_groups;
+    int first;             // the first step that is not a group opening
+    bool first_required;   // it tests at least one byte: a start must have one of them
+    // It takes the whole run of an unbounded test: every start in one run of its set
+    // leaves it at the same place.
+    bool lead;
     CLASS_GROUP_STEP steps[CLASS_GROUP_MAX_STEPS];
 };
 
@@ -457,7 +463,8 @@ bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const c
 // class_group.cpp: the shape of tree into *shape (shape->found false when it has not).
 void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape);
 // class_group.cpp: the walk's answer for a pattern of that shape, found by trying the
-// group's lengths at each start; declines calls with ERE_STOP_AT_FINISH.
+// tests' counts at each start in the walk's order (the walk itself at a start that takes
+// too long); declines calls with ERE_STOP_AT_FINISH.
 bool class_group_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // aimed_walk.cpp: given the match a fast engine found in *answer, writes its record to
 // call.subs; declines (subs untouched) when its memory could not be had.

@@ -22,9 +22,10 @@
 //     counts each test takes instead, class_sequence.cpp). It declines when it cannot
 //     have its memory.
 //  5. For patterns with back-references, instead of the fast engines (and switched off
-//     with them): the class-group engine (class_group.cpp) when the pattern is one group
-//     of a repeated byte test with single byte tests and back-references to it around
-//     it; it tries the group's lengths at each start directly.
+//     with them): the class-group engine (class_group.cpp) when the pattern is a
+//     sequence of byte tests, alone or repeated, and tests of position, with groups
+//     around runs of them and back-references to them; it tries the tests' counts at
+//     each start directly, in the walk's order.
 //  6. The relaxed filter (relaxed.cpp), for the other patterns with back-references:
 //     the fast engine of a relaxed pattern that matches wherever the pattern does tells
 //     where no match can start, and the full walk is tried at the other starts only.

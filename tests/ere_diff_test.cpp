@@ -294,10 +294,11 @@ TEST(EreDiff, RelaxedFilterKeepsTheWalksAnswers) {
     EXPECT_GT(tally.compared, 0);
 }
 
-// Patterns of one group of a repeated byte test, with byte tests around it and
-// back-references to it (answered by trying the group's lengths), against the walk alone
-// at every start, for every operation and flag, records included; and patterns just
-// outside that shape (they must not take it), which the walk answers as before.
+// Patterns that are sequences of byte tests, alone or repeated, and tests of position,
+// with groups around runs of them and back-references to them (answered by trying the
+// tests' counts), against the walk alone at every start, for every operation and flag,
+// records included; and patterns just outside that shape (they must not take it), which
+// the walk answers as before.
 TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
     struct ROW {
         const char *pattern;
@@ -318,8 +319,8 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
         {"([^a ]{1,})_\\1", true},
         {"(a{0})\\1b", true},
         {"(a|b)\\1", false},
-        {"(a)(b)\\1", false},
-        {"(^a)\\1", false},
+        {"(a)(b)\\1", true},
+        {"(^a)\\1", true},
         {"(a)\\1$", true},
         {"(a*) \\1", true},
         {"(\\w*)_\\1\\>", true},
@@ -328,14 +329,27 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
         {"(a+)\\B\\1", true},
         {"\\y(.)\\1\\y", true},
         {"a\\>(b?) \\1", true},
-        {"(a\\>)\\1", false},
+        {"(a\\>)\\1", true},
         {"\\1(a)", false},
         {"(a)\\2", false},
         {"(a+)\\1*", false},
-        {"(ab)\\1", false},
+        {"(ab)\\1", true},
         {"(a)\\1|b", false},
-        {"(a)b*\\1", false},
+        {"(a)b*\\1", true},
         {"(a)", false},
+        {"(\\w+) (\\w+) \\2", true},
+        {"([a-z])([a-z])\\2\\1", true},
+        {"(a*)(b*)\\2\\1", true},
+        {"(x+)(y?)\\1\\2", true},
+        {"()(a*)\\1\\2()\\3", true},
+        {"^(a+)b?(\\w{1,2})\\2\\>\\1$", true},
+        {"\\<(a?b*)\\y(\\W)\\1\\2\\B", true},
+        {"(a{1,3})(a{0,2})\\1a*\\2", true},
+        {"(a*)x(b+)\\1*", false},
+        {"(a)(\\1)", false},
+        {"(a)\\1(b)\\3", false},
+        {"(a)(b)|\\2", false},
+        {"(a(b))\\2", false},
     };
     static const char *const tests[] = {"a",  "b",   "[ab]", "\\w",   ".",
                                         "~a", "\\d", "\\s",  "[^a ]", "_"};
@@ -351,12 +365,28 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
     };
     std::vector<ROW> rows(std::begin(fixed), std::end(fixed));
     std::vector<std::string> generated;
-    for (int i = 0; i < 80; ++i) {
+    auto any_repeated = [&] {
+        return any_test() + bounds[gen.pick(sizeof bounds / sizeof bounds[0])];
+    };
+    // One group, or several of one to three tests (at times a test of position among
+    // them), each followed by steps and back-references to any group before.
+    for (int i = 0; i < 160; ++i) {
         std::string pattern;
+        bool referred = false;
+        int n_groups = i < 80 ? 1 : 2 + gen.pick(2);
         for (int k = gen.pick(3); k > 0; --k) pattern += gen.pick(4) ? any_step() : "ab";
-        pattern += "(" + any_test() + bounds[gen.pick(sizeof bounds / sizeof bounds[0])] + ")";
-        for (int k = 1 + gen.pick(4); k > 0; --k) pattern += gen.pick(2) ? "\\1" : any_step();
-        if (pattern.find("\\1") == std::string::npos) pattern += "\\1";
+        for (int g = 1; g <= n_groups; ++g) {
+            pattern += "(" + any_repeated();
+            for (int k = i < 80 ? 0 : gen.pick(3); k > 0; --k)
+                pattern += gen.pick(4) ? any_repeated() : any_step();
+            pattern += ")";
+            for (int k = gen.pick(3); k > 0; --k) {
+                bool back = gen.pick(2);
+                referred |= back;
+                pattern += back ? "\\" + std::to_string(1 + gen.pick(g)) : any_step();
+            }
+        }
+        if (!referred || i % 2) pattern += "\\1";
         generated.push_back(pattern);
     }
     for (const std::string &pattern : generated) rows.push_back(ROW{pattern.c_str(), true});
@@ -372,6 +402,24 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
         all_texts(alphabet, 4, texts);
         for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 10));
         for (const std::string &text : texts) compare_text(ere, row.pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+}
+
+// Patterns of that shape whose counts have too many ways to try at a start for the
+// engine's budget (it leaves those starts to the walk), on runs long enough to pass it.
+TEST(EreDiff, ClassGroupEngineLeavesLongSearchesToTheWalk) {
+    static const char *const patterns[] = {"(a*)(a*)(a*)\\3\\2\\1b", "(\\w*)(a*)\\1\\2x",
+                                           "(a?a*)(a{0,9})\\2\\1$"};
+    TALLY tally;
+    for (const char *pattern : patterns) {
+        int error = 0;
+        ERE *ere = ere_compile(pattern, 0, &error);
+        ASSERT_NE(ere, nullptr) << pattern;
+        EXPECT_TRUE(ere->class_group.found) << pattern;
+        for (const char *tail : {"", "b", "x", "ab"})
+            compare_text(ere, pattern, 0, std::string(24, 'a') + tail, tally);
         ere_discard(ere);
     }
     EXPECT_EQ(tally.mismatches, 0);
