@@ -38,20 +38,6 @@ unsigned long env_number(const char *name, unsigned long fallback) {
     return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
 }
 
-std::string shown(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return "'" + out + "'";
-}
-
 // Atoms of the pattern language; each is a term on its own.
 const char *const atoms[] = {
     "a",   "b",   "A",     "abab",  "aab_", ".",  "[ab]", "[^a ]", "[[:digit:]x]", "\\w",
@@ -294,17 +280,40 @@ TEST(EreDiff, RelaxedFilterKeepsTheWalksAnswers) {
     EXPECT_GT(tally.compared, 0);
 }
 
+// A pattern of a shape's table, and whether the engine of that shape must take it.
+struct SHAPE_ROW {
+    const char *pattern;
+    bool shaped;
+};
+
+// Each row compiled, with or without -i, its shape checked by has_shape, and compared
+// with the walk alone on every text of up to 4 bytes over its alphabet and 12 longer ones.
+void compare_shape_rows(const std::vector<SHAPE_ROW> &rows, GENERATOR &gen,
+                        bool (*has_shape)(const ERE *)) {
+    TALLY tally;
+    for (const SHAPE_ROW &row : rows) {
+        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, cflags, &error);
+        ASSERT_NE(ere, nullptr) << row.pattern;
+        EXPECT_EQ(has_shape(ere), row.shaped) << row.pattern;
+        std::string alphabet = alphabet_of(row.pattern, gen);
+        std::vector<std::string> texts;
+        all_texts(alphabet, 4, texts);
+        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 10));
+        for (const std::string &text : texts) compare_text(ere, row.pattern, cflags, text, tally);
+        ere_discard(ere);
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+}
+
 // Patterns that are sequences of byte tests, alone or repeated, and tests of position,
 // with groups around runs of them and back-references to them (answered by trying the
 // tests' counts), against the walk alone at every start, for every operation and flag,
 // records included; and patterns just outside that shape (they must not take it), which
 // the walk answers as before.
 TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
-    struct ROW {
-        const char *pattern;
-        bool shaped;
-    };
-    static const ROW fixed[] = {
+    static const SHAPE_ROW fixed[] = {
         {"(\\w+) \\1", true},
         {"([a-z])\\1\\1", true},
         {"(a*)\\1", true},
@@ -363,7 +372,7 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
                    ? any_test()
                    : std::string(positions[gen.pick(sizeof positions / sizeof positions[0])]);
     };
-    std::vector<ROW> rows(std::begin(fixed), std::end(fixed));
+    std::vector<SHAPE_ROW> rows(std::begin(fixed), std::end(fixed));
     std::vector<std::string> generated;
     auto any_repeated = [&] {
         return any_test() + bounds[gen.pick(sizeof bounds / sizeof bounds[0])];
@@ -389,22 +398,8 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
         if (!referred || i % 2) pattern += "\\1";
         generated.push_back(pattern);
     }
-    for (const std::string &pattern : generated) rows.push_back(ROW{pattern.c_str(), true});
-    TALLY tally;
-    for (const ROW &row : rows) {
-        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
-        int error = 0;
-        ERE *ere = ere_compile(row.pattern, cflags, &error);
-        ASSERT_NE(ere, nullptr) << row.pattern;
-        EXPECT_EQ(ere->class_group.found, row.shaped) << row.pattern;
-        std::string alphabet = alphabet_of(row.pattern, gen);
-        std::vector<std::string> texts;
-        all_texts(alphabet, 4, texts);
-        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 10));
-        for (const std::string &text : texts) compare_text(ere, row.pattern, cflags, text, tally);
-        ere_discard(ere);
-    }
-    EXPECT_EQ(tally.mismatches, 0);
+    for (const std::string &pattern : generated) rows.push_back(SHAPE_ROW{pattern.c_str(), true});
+    compare_shape_rows(rows, gen, [](const ERE *ere) { return ere->class_group.found; });
 }
 
 // Patterns of that shape whose counts have too many ways to try at a start for the
@@ -431,11 +426,7 @@ TEST(EreDiff, ClassGroupEngineLeavesLongSearchesToTheWalk) {
 // side by side, empty groups, more groups than a record holds; and patterns just outside
 // that shape, whose records the aimed walk gives.
 TEST(EreDiff, ClassSequenceRecordsAreTheWalks) {
-    struct ROW {
-        const char *pattern;
-        bool shaped;
-    };
-    static const ROW fixed[] = {
+    static const SHAPE_ROW fixed[] = {
         {"([a-z]+)_([a-z]+)", true},
         {"(a*)(a*)", true},
         {"(a?)(a*)(a?)", true},
@@ -461,7 +452,7 @@ TEST(EreDiff, ClassSequenceRecordsAreTheWalks) {
         return std::string(tests[gen.pick(sizeof tests / sizeof tests[0])]) +
                bounds[gen.pick(sizeof bounds / sizeof bounds[0])];
     };
-    std::vector<ROW> rows(std::begin(fixed), std::end(fixed));
+    std::vector<SHAPE_ROW> rows(std::begin(fixed), std::end(fixed));
     std::vector<std::string> generated;
     for (int i = 0; i < 60; ++i) {
         std::string pattern;
@@ -473,22 +464,8 @@ TEST(EreDiff, ClassSequenceRecordsAreTheWalks) {
         if (pattern.find('(') == std::string::npos) pattern = "(" + pattern + ")";
         generated.push_back(pattern);
     }
-    for (const std::string &pattern : generated) rows.push_back(ROW{pattern.c_str(), true});
-    TALLY tally;
-    for (const ROW &row : rows) {
-        int cflags = gen.pick(2) ? ERE_NOCASE : 0;
-        int error = 0;
-        ERE *ere = ere_compile(row.pattern, cflags, &error);
-        ASSERT_NE(ere, nullptr) << row.pattern;
-        EXPECT_EQ(ere->class_sequence.found, row.shaped) << row.pattern;
-        std::string alphabet = alphabet_of(row.pattern, gen);
-        std::vector<std::string> texts;
-        all_texts(alphabet, 4, texts);
-        for (int k = 0; k < 12; ++k) texts.push_back(random_text(gen, alphabet, 10));
-        for (const std::string &text : texts) compare_text(ere, row.pattern, cflags, text, tally);
-        ere_discard(ere);
-    }
-    EXPECT_EQ(tally.mismatches, 0);
+    for (const std::string &pattern : generated) rows.push_back(SHAPE_ROW{pattern.c_str(), true});
+    compare_shape_rows(rows, gen, [](const ERE *ere) { return ere->class_sequence.found; });
 }
 
 // Each pattern compared on 40 random texts, each made of a piece over `first` and one over

@@ -31,20 +31,6 @@
 
 namespace {
 
-std::string shown(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return "'" + out + "'";
-}
-
 unsigned long env_number(const char *name, unsigned long fallback) {
     const char *value = std::getenv(name);
     return value && *value ? std::strtoul(value, nullptr, 10) : fallback;

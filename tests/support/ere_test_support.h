@@ -1,8 +1,10 @@
 // ere_test_support.h: helpers shared by the ere match suites: a compiled pattern that
-// discards itself, and a sub-expression record written as text for table rows.
+// discards itself, a sub-expression record written as text for table rows, and bytes
+// shown quoted for failure messages.
 #ifndef ERE_TEST_SUPPORT_H
 #define ERE_TEST_SUPPORT_H
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,21 @@ using ERE_PTR = std::unique_ptr<ERE, void (*)(ERE *)>;
 inline ERE_PTR compile_pattern(const char *pattern, int flags = 0) {
     int error = 0;
     return ERE_PTR(ere_compile(pattern, flags, &error), ere_discard);
+}
+
+// The bytes quoted, those outside printable ASCII and the backslash as \xNN.
+inline std::string shown(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return "'" + out + "'";
 }
 
 // Each recorded entry as 'bytes'@offset, separated by spaces: "'aa'@0 ''@2".
