@@ -375,7 +375,8 @@ TEST(EreDiff, ClassGroupEngineGivesTheWalksAnswers) {
     std::vector<SHAPE_ROW> rows(std::begin(fixed), std::end(fixed));
     std::vector<std::string> generated;
     auto any_repeated = [&] {
-        return any_test() + bounds[gen.pick(sizeof bounds / sizeof bounds[0])];
+        std::string test = any_test();
+        return test + bounds[gen.pick(sizeof bounds / sizeof bounds[0])];
     };
     // One group, or several of one to three tests (at times a test of position among
     // them), each followed by steps and back-references to any group before.
