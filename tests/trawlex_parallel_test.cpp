@@ -65,9 +65,11 @@ extern "C" ssize_t read(int descriptor, void *bytes, size_t size) {
 extern "C" ssize_t pread(int descriptor, void *bytes, size_t size, off_t position) {
     return read_within(descriptor, bytes, size, position);
 }
+#if defined(__GLIBC__)   // musl's pread64 is pread itself
 extern "C" ssize_t pread64(int descriptor, void *bytes, size_t size, off64_t position) {
     return read_within(descriptor, bytes, size, position);
 }
+#endif
 
 namespace {
 
