@@ -358,6 +358,8 @@ inline bool cclass_has(const unsigned char *set, unsigned c) {
 
 MATCH *compile_match(const char *p, const char **end, int flags, int *error);
 MATCH *create_match(int *error);
+// A new node of kind over left and right; both are freed when the heap refuses it.
+MATCH *join_match(MATCH_KIND kind, MATCH *left, MATCH *right, int *error);
 
 // ---- Tree analyses (tree.cpp) -------------------------------------------------------
 

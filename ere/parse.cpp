@@ -25,6 +25,19 @@ MATCH *create_match(int *error) {
     return node;
 }
 
+MATCH *join_match(MATCH_KIND kind, MATCH *left, MATCH *right, int *error) {
+    MATCH *node = create_match(error);
+    if (!node) {
+        delete_match(left);
+        delete_match(right);
+        return nullptr;
+    }
+    node->kind = kind;
+    node->left = left;
+    node->right = right;
+    return node;
+}
+
 namespace {
 
 constexpr int NO_REPETITION = 255;
@@ -233,20 +246,14 @@ MATCH *compile_factor(const char *p, const char **end, int flags, int *error, PA
 // the tree's, right_height the right operand's. On failure deletes both.
 MATCH *join(MATCH_KIND kind, MATCH *tree, MATCH *right, int *height, int right_height, int *error) {
     int joined = std::max(*height, right_height) + 1;
-    MATCH *node = nullptr;
-    if (too_deep(joined))
+    if (too_deep(joined)) {
         *error = ERE_ERR_TOO_COMPLEX;
-    else
-        node = create_match(error);
-    if (!node) {
         delete_match(tree);
         delete_match(right);
         return nullptr;
     }
-    node->kind = kind;
-    node->left = tree;
-    node->right = right;
-    *height = joined;
+    MATCH *node = join_match(kind, tree, right, error);
+    if (node) *height = joined;
     return node;
 }
 

@@ -83,20 +83,6 @@ bool copy_operand(MATCH *copy, MATCH *MATCH::*slot, const GROUP_SCOPE &scope, RE
     return false;
 }
 
-// A new node of `kind` over left and right (both freed when the heap refuses).
-MATCH *join(MATCH_KIND kind, MATCH *left, MATCH *right, int *error) {
-    MATCH *node = create_match(error);
-    if (!node) {
-        delete_match(left);
-        delete_match(right);
-        return nullptr;
-    }
-    node->kind = kind;
-    node->left = left;
-    node->right = right;
-    return node;
-}
-
 // ".*": any run of bytes but the NUL.
 MATCH *any_run(int *error) {
     MATCH any{};
@@ -175,7 +161,7 @@ MATCH *back_reference(const GROUP_SCOPE &scope, int *error) {
             if (result) delete_match(result);
             return nullptr;
         }
-        result = result ? join(MATCH_OR, result, copy, error) : copy;
+        result = result ? join_match(MATCH_OR, result, copy, error) : copy;
         if (!result) return nullptr;
     }
     return result;
