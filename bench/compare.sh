@@ -327,10 +327,11 @@ table() {
     row backref-triple 1.00 sum/sum/sum nc "$SMALL" -c -m -F '([a-z])\1\1' -- -c -E '([a-z])\1\1' -- -P -c '([a-z])\1\1'
     row backref-pair 1.00 sum/sum/sum nc "$SMALL" -c -m -F '(\w+) (\w+) \2' -- -c -E '(\w+) (\w+) \2' -- \
         -P -c '(\w+) (\w+) \2'
-    # Records: trawlex prints each matching line and its sub-expressions, grep and rg
-    # only count the lines (they have no records); records-base is trawlex's count.
-    row records 1.00 records/sum/sum nc "$SMALL" -S -F -A '([a-z]+)_([a-z]+)' -- \
-        -c -E '([a-z]+)_([a-z]+)' -- -c '(?-u)([a-z]+)_([a-z]+)'
+    # Records: trawlex prints each matching line and its sub-expressions; grep and rg have
+    # no records and print the matching lines, the nearest output they have (trawlex
+    # writes more). records-base is trawlex's count of the same lines.
+    row records 1.00 records/lines/lines nc "$SMALL" -S -F -A '([a-z]+)_([a-z]+)' -- \
+        -E '([a-z]+)_([a-z]+)' -- '(?-u)([a-z]+)_([a-z]+)'
     row records-base 1.00 sum/sum/sum - "$SMALL" -c -m -F '([a-z]+)_([a-z]+)' -- \
         -c -E '([a-z]+)_([a-z]+)' -- -c '(?-u)([a-z]+)_([a-z]+)'
     # Colour: every match highlighted.
