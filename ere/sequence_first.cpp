@@ -13,13 +13,16 @@
 // match from s ends at the last position of R_n, its shortest at the first. The walk's
 // first match is the one from the smallest such s. Its record then comes from the counts
 // (class_sequence_record).
-// Starts are passed over in bulk: when the first test needs a byte, only a byte of its
-// set can start a match; when it has no maximum, the starts after s in the same run of
-// its set reach a subset of R_1 (s), so they fail with s.
-// Every byte looked at is counted: a line that would take more than a few passes over
-// its bytes (starts that fail late, many times over), a range list longer than it
-// holds, or a match too long for the record's tables goes to ere_match_fwd instead, as
-// does every pattern of another shape, and every call while the walk is forced.
+// Starts are passed over in bulk: when a test that takes at least one byte has a single
+// byte in its set (the '_' above), only the run of the earlier tests' bytes before each
+// such byte can hold a start; when the first test needs a byte, only a byte of its set
+// can start a match; when it has no maximum, the starts after s in the same run of its
+// set reach a subset of R_1 (s), so they fail with s.
+// The bytes the tests look at are counted (the search for the single byte passes over
+// the line once): a line that would take more than a few passes over its bytes (starts
+// that fail late, many times over), a range list longer than it holds, or a match too
+// long for the record's tables goes to ere_match_fwd instead, as does every pattern of
+// another shape, every call without a record, and every call while the walk is forced.
 // Invariants: the shape is only read; all scratch is on the stack; the handle's
 // match_error is set as every match call sets it.
 // Tested by ere_line_record_test.cpp (against the walk's ere_match_fwd).
