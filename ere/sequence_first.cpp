@@ -30,8 +30,8 @@
 #include <bit>
 #include <cstring>
 
-#include "ere_internal.h"
 #include "ere_line_record.h"
+#include "fast.h"
 
 namespace {
 
@@ -162,8 +162,9 @@ int key_test(const CLASS_SEQUENCE_SHAPE &shape, int *key_byte) {
 // begins at s has the key byte at some k >= s, and only bytes of the tests before the
 // key test in [s, k): the starts tried are those of the run of such bytes before each
 // key byte, in order.
+// first_key: the first key byte of the line when the caller knows it, else -1.
 SEARCH first_match(const CLASS_SEQUENCE_SHAPE &shape, int min_len, bool shortest, LINE &line,
-                   int *start, int *end) {
+                   int first_key, int *start, int *end) {
     int last = line.length - min_len;   // no match from a later start fits
     int s = 0;
     int key_byte = 0;
@@ -172,10 +173,15 @@ SEARCH first_match(const CLASS_SEQUENCE_SHAPE &shape, int min_len, bool shortest
     ERE_BYTE_SET before{};
     for (int i = 0; i < key; i++)
         for (int w = 0; w < 4; w++) before.bits[w] |= shape.tests[i].bytes.bits[w];
+    bool known = first_key >= 0 && first_key < line.length && line.bytes[first_key] == key_byte;
     while (s <= last) {
-        const void *found = std::memchr(line.bytes + s, key_byte, size_t(line.length - s));
-        if (found == nullptr) break;
-        int k = int(static_cast<const unsigned char *>(found) - line.bytes);
+        int k = first_key;
+        if (!known) {
+            const void *found = std::memchr(line.bytes + s, key_byte, size_t(line.length - s));
+            if (found == nullptr) break;
+            k = int(static_cast<const unsigned char *>(found) - line.bytes);
+        }
+        known = false;
         int from = k;
         while (from > s && ere_byte_set_has(before, line.bytes[from - 1])) from--;
         line.budget -= k - from;
@@ -188,8 +194,8 @@ SEARCH first_match(const CLASS_SEQUENCE_SHAPE &shape, int min_len, bool shortest
 
 }   // namespace
 
-int ere_line_first_match(ERE *ere, int flags, const char *text, int length, int *match_start,
-                         int *match_length, ERE_SUBS *subs) {
+int ere_line_first_match(ERE *ere, int flags, const char *text, int length, int literal,
+                         int *match_start, int *match_length, ERE_SUBS *subs) {
     const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
     if (!shape.found || subs == nullptr || (flags & ERE_STOP_AT_FINISH) ||
         ere_testing_engine() == ERE_TESTING_ENGINE_WALK)
@@ -197,7 +203,12 @@ int ere_line_first_match(ERE *ere, int flags, const char *text, int length, int 
     LINE line{reinterpret_cast<const unsigned char *>(text), length,
               SEQUENCE_PASSES * length + SEQUENCE_MORE};
     int start = 0, end = 0;
-    switch (first_match(shape, ere->min_len, (flags & ERE_SHORTEST) != 0, line, &start, &end)) {
+    // The required literal, when it is the key byte alone, is where the caller saw it.
+    const FAST_ENGINE *fast = ere->fast;
+    bool literal_is_byte = fast != nullptr && fast->n_literals == 1 && fast->literals[0].len == 1;
+    int first_key = literal_is_byte ? literal : -1;
+    switch (first_match(shape, ere->min_len, (flags & ERE_SHORTEST) != 0, line, first_key, &start,
+                        &end)) {
     case SEARCH_NONE: ere->match_error = ERE_OK; return 0;
     case SEARCH_FOUND:
         if (!class_sequence_record(shape, flags, text, start, end - start, subs)) break;

@@ -16,6 +16,7 @@
 #include "ere_line_record.h"
 #include "ere_test_support.h"
 #include "ere_testing_switches.h"
+#include "fast.h"
 
 namespace {
 
@@ -30,10 +31,11 @@ std::string shown_outcome(const std::string &text, const OUTCOME &outcome) {
            record_text(text.c_str(), outcome.subs);
 }
 
-OUTCOME line_record(ERE *ere, int flags, const std::string &text) {
+// literal: -1, or where the block search would see the first required literal.
+OUTCOME line_record(ERE *ere, int flags, const std::string &text, int literal) {
     OUTCOME outcome;
-    outcome.found = ere_line_first_match(ere, flags, text.c_str(), int(text.size()), &outcome.start,
-                                         &outcome.length, &outcome.subs);
+    outcome.found = ere_line_first_match(ere, flags, text.c_str(), int(text.size()), literal,
+                                         &outcome.start, &outcome.length, &outcome.subs);
     EXPECT_EQ(ere_match_error(ere), 0);
     return outcome;
 }
@@ -46,25 +48,34 @@ OUTCOME walk_record(ERE *ere, int flags, const std::string &text) {
     return outcome;
 }
 
-// Compares both answers on every text under both flags; returns the mismatches.
+// Compares both answers on every text under both flags, with the first required literal
+// told and not; returns the mismatches.
 int compare(const char *pattern, const std::vector<std::string> &texts) {
     ERE_PTR ere = compile_pattern(pattern);
     EXPECT_NE(ere, nullptr) << pattern;
     if (ere == nullptr) return 1;
     int mismatches = 0;
     for (const std::string &text : texts)
-        for (int flags : {0, ERE_SHORTEST}) {
-            OUTCOME got = line_record(ere.get(), flags, text);
-            OUTCOME want = walk_record(ere.get(), flags, text);
-            bool same = got.found == want.found &&
-                        (!got.found || (got.start == want.start && got.length == want.length &&
-                                        record_text(text.c_str(), got.subs) ==
-                                            record_text(text.c_str(), want.subs)));
-            if (!same && ++mismatches <= 10)
-                ADD_FAILURE() << "pattern " << shown(pattern) << " text " << shown(text)
-                              << " flags " << flags << ": " << shown_outcome(text, got)
-                              << ", the walk " << shown_outcome(text, want);
-        }
+        for (int flags : {0, ERE_SHORTEST})
+            for (bool told : {false, true}) {
+                int literal =
+                    told && ere->fast != nullptr
+                        ? fast_literal_first(ere->fast,
+                                             reinterpret_cast<const unsigned char *>(text.c_str()),
+                                             int(text.size()))
+                        : -1;
+                OUTCOME got = line_record(ere.get(), flags, text, literal);
+                OUTCOME want = walk_record(ere.get(), flags, text);
+                bool same = got.found == want.found &&
+                            (!got.found || (got.start == want.start && got.length == want.length &&
+                                            record_text(text.c_str(), got.subs) ==
+                                                record_text(text.c_str(), want.subs)));
+                if (!same && ++mismatches <= 10)
+                    ADD_FAILURE() << "pattern " << shown(pattern) << " text " << shown(text)
+                                  << " flags " << flags << " literal " << literal << ": "
+                                  << shown_outcome(text, got) << ", the walk "
+                                  << shown_outcome(text, want);
+            }
     return mismatches;
 }
 
