@@ -24,7 +24,8 @@
 // long for the record's tables goes to ere_match_fwd instead, as does every pattern of
 // another shape, every call without a record, and every call while the walk is forced.
 // Invariants: the shape is only read; all scratch is on the stack; the handle's
-// match_error is set as every match call sets it.
+// match_error is set as every match call sets it. The runs of a set stop at the line's
+// terminating NUL, which no byte set holds, so they need no test of the length.
 // Tested by ere_line_record_test.cpp (against the walk's ere_match_fwd).
 #include <algorithm>
 #include <bit>
@@ -68,10 +69,10 @@ bool add_range(RANGES *ranges, int lo, int hi) {
 }
 
 // The end of the run of set bytes from p: the first position at or after p that holds
-// another byte, or the line's end.
+// another byte (at the latest the line's end, whose NUL no set holds).
 int run_end(const ERE_BYTE_SET &set, LINE &line, int p) {
     int q = p;
-    while (q < line.length && ere_byte_set_has(set, line.bytes[q])) q++;
+    while (ere_byte_set_has(set, line.bytes[q])) q++;
     line.budget -= q - p + 1;
     return q;
 }
@@ -80,16 +81,22 @@ int run_end(const ERE_BYTE_SET &set, LINE &line, int p) {
 bool step(const ERE_REPEATED_BYTES &test, const RANGES &from, RANGES *to, LINE &line) {
     to->n = 0;
     for (int r = 0; r < from.n; r++) {
-        for (int p = from.lo[r]; p <= from.hi[r];) {
-            if (p == line.length || !ere_byte_set_has(test.bytes, line.bytes[p])) {
-                if (test.min == 0 && !add_range(to, p, p)) return false;
-                line.budget--;
-                p++;
+        int hi = from.hi[r];
+        for (int p = from.lo[r]; p <= hi;) {
+            if (!ere_byte_set_has(test.bytes, line.bytes[p])) {
+                // Where the test has no byte, it passes only if it may take none.
+                int q = p + 1;
+                if (test.min > 0)
+                    while (q <= hi && !ere_byte_set_has(test.bytes, line.bytes[q])) q++;
+                else if (!add_range(to, p, p))
+                    return false;
+                line.budget -= q - p;
+                p = q;
                 continue;
             }
             int end = run_end(test.bytes, line, p);
             // The starts p..last of this run have min bytes of the set before its end.
-            int last = std::min({from.hi[r], end - 1, end - test.min});
+            int last = std::min({hi, end - 1, end - test.min});
             if (last >= p &&
                 !add_range(to, p + test.min, test.max < 0 ? end : std::min(last + test.max, end)))
                 return false;
@@ -128,8 +135,7 @@ SEARCH first_start_in(const CLASS_SEQUENCE_SHAPE &shape, bool shortest, LINE &li
             *end = shortest ? reached->lo[0] : reached->hi[reached->n - 1];
             return SEARCH_FOUND;
         }
-        bool in_lead_run =
-            lead != nullptr && *s < line.length && ere_byte_set_has(lead->bytes, line.bytes[*s]);
+        bool in_lead_run = lead != nullptr && ere_byte_set_has(lead->bytes, line.bytes[*s]);
         *s = lead != nullptr && lead->max < 0 && in_lead_run ? run_end(lead->bytes, line, *s) + 1
                                                              : *s + 1;
         if (line.budget < 0) return SEARCH_GAVE_UP;
@@ -171,8 +177,14 @@ SEARCH first_match(const CLASS_SEQUENCE_SHAPE &shape, int min_len, bool shortest
     int key = key_test(shape, &key_byte);
     if (key < 0) return first_start_in(shape, shortest, line, &s, last, start, end);
     ERE_BYTE_SET before{};
-    for (int i = 0; i < key; i++)
+    int least_before = 0;   // the fewest bytes the tests before the key test take
+    for (int i = 0; i < key; i++) {
         for (int w = 0; w < 4; w++) before.bits[w] |= shape.tests[i].bytes.bits[w];
+        least_before += shape.tests[i].min;
+    }
+    // A start before a key byte that the earlier tests cannot take uses that key byte or
+    // none: a run of their bytes too short for them rules it out at once.
+    bool key_ends_runs = !ere_byte_set_has(before, static_cast<unsigned char>(key_byte));
     bool known = first_key >= 0 && first_key < line.length && line.bytes[first_key] == key_byte;
     while (s <= last) {
         int k = first_key;
@@ -182,9 +194,16 @@ SEARCH first_match(const CLASS_SEQUENCE_SHAPE &shape, int min_len, bool shortest
             k = int(static_cast<const unsigned char *>(found) - line.bytes);
         }
         known = false;
+        // (Most key bytes that fail have none of those bytes before them: tested first.)
+        bool none_before = k == s || !ere_byte_set_has(before, line.bytes[k - 1]);
         int from = k;
-        while (from > s && ere_byte_set_has(before, line.bytes[from - 1])) from--;
+        if (!none_before)
+            while (from > s && ere_byte_set_has(before, line.bytes[from - 1])) from--;
         line.budget -= k - from;
+        if (key_ends_runs && k - from < least_before) {
+            s = k + 1;
+            continue;
+        }
         SEARCH answer = first_start_in(shape, shortest, line, &from, std::min(k, last), start, end);
         if (answer != SEARCH_NONE) return answer;
         s = std::max(from, k + 1);
