@@ -9,6 +9,8 @@
 // Tested by trawlex_cli_test.cpp (byte for byte, with and without colour).
 #include "printer.h"
 
+#include <cstring>
+
 #include "colour.h"
 #include "options.h"
 #include "output.h"
@@ -51,6 +53,28 @@ void sub_lines(const char *line, const ERE_SUBS *subs) {
         end_line();
     }
 }
+// Without colour a matched line and its sub-expression lines are one run of bytes: they
+// are gathered here and handed to the output at once. Each text is a piece of the line,
+// which is at most one piece long.
+constexpr size_t RECORD_CAPACITY = (ERE_MAX_SUBS + 1) * (PLATFORM_PIECE_SIZE + 5);
+
+void plain_record(const char *line, int length, const ERE_SUBS *subs) {
+    char record[RECORD_CAPACITY];
+    size_t used = 0;
+    auto append = [&](const char *bytes, int count) {
+        memcpy(record + used, bytes, static_cast<size_t>(count));
+        used += static_cast<size_t>(count);
+    };
+    append(line, length);
+    record[used++] = '\n';
+    for (int i = 0; i < subs->count; i++) {
+        const char text[4] = {'\t', '\\', static_cast<char>('1' + i), '='};
+        append(text, sizeof text);
+        append(line + subs->sub[i].offset, subs->sub[i].length);
+        record[used++] = '\n';
+    }
+    output_bytes(record, used);
+}
 }   // namespace
 
 void printer_start(PRINTER *printer, const char *name) {
@@ -69,6 +93,10 @@ void printer_matched_line(PRINTER *printer, unsigned long number, const char *li
                           const PRINT_SPAN *spans, int count, const ERE_SUBS *subs) {
     file_prefix(printer);
     line_prefix(number);
+    if (!colour && subs != nullptr) {
+        plain_record(line, length, subs);
+        return;
+    }
     int previous_end = 0;
     for (int k = 0; k < count; k++) {
         show(line + previous_end, spans[k].start - previous_end);

@@ -21,6 +21,7 @@
 #endif
 
 #include "ere_block.h"
+#include "ere_line_record.h"
 #include "options.h"
 #include "output.h"
 #include "parallel_walk.h"
@@ -36,12 +37,13 @@ constexpr size_t LINE_BUFFER_SIZE = PLATFORM_PIECE_SIZE + 1;
 constexpr size_t SPAN_CAPACITY = PLATFORM_PIECE_SIZE + 1;
 
 // The first match of the line, with its record when subs is not null; fills span and
-// returns true when there is one, else returns false and leaves it alone.
-bool first_match(const char *text, PRINT_SPAN *span, ERE_SUBS *subs) {
+// returns true when there is one, else returns false and leaves it alone. literal: as
+// for line_matches.
+bool first_match(const char *text, int length, int literal, PRINT_SPAN *span, ERE_SUBS *subs) {
     int match_start = 0;
     int match_length = 0;
-    int found =
-        ere_match_fwd(ere, shortest ? ERE_SHORTEST : 0, text, 0, &match_start, &match_length, subs);
+    int found = ere_line_first_match(ere, shortest ? ERE_SHORTEST : 0, text, length, literal,
+                                     &match_start, &match_length, subs);
     match_must_be_complete(ere);
     if (!found) return false;
     span->start = match_start;
@@ -80,7 +82,7 @@ unsigned long search_line(PRINTER *printer, const char *line, const char *text, 
                                      static_cast<int>(SPAN_CAPACITY));
         match_must_be_complete(ere);
     } else {
-        count = first_match(text, &spans[0], subs) ? 1 : 0;
+        count = first_match(text, length, literal, &spans[0], subs) ? 1 : 0;
     }
     if (count == 0) return 0;
     if (!count_mode) printer_matched_line(printer, line_number, line, length, spans, count, subs);
