@@ -46,6 +46,7 @@
 #include "options.h"
 #include "pathwalk.h"
 #include "search.h"
+#include "threads.h"
 
 namespace {
 constexpr size_t PARTS_AHEAD = 1024;               // parts not yet written out, about
@@ -58,7 +59,9 @@ constexpr size_t BATCH_FILES_IDLE = 64;            // the same while a search th
 constexpr size_t GROUP_FILES = 64;                 // small files searched as one part, at most
 constexpr long long GROUP_BYTES = 256 * 1024;      // and their bytes by stat, about
 constexpr int RUN_MOST = 4;                        // parts a thread takes at once
-// A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE.
+// A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE,
+// while fewer than SPLIT_FILES_OPEN such files are open (each holds its descriptor until
+// its last part is done); beyond that it is searched whole, as a small file is.
 constexpr long long PART_SIZE = 1024 * 1024;
 constexpr long long SPLIT_FROM = 2 * PART_SIZE;
 
@@ -135,6 +138,7 @@ struct POOL {
     size_t searchable = 0;           // the same added so far; the threads start at the second
     size_t untaken = 0;              // parts[0, untaken) are all taken (PART::taken)
     size_t held = 0;                 // memory counted as held by all parts
+    int splits = 0;                  // SPLIT_FILEs not yet closed (SPLIT_FILES_OPEN at most)
     bool walk_over = false;
     int running = 0;        // search threads still searching
     bool joining = false;   // the threads may end: parallel_finish joins them
@@ -350,6 +354,7 @@ void range_finished(SPLIT_FILE *file) {
     if (--file->parts_left > 0) return;
     if (file->descriptor >= 0) close(file->descriptor);
     delete file;
+    pool->splits--;
 }
 
 void search_piece(PART *part) {
@@ -391,6 +396,19 @@ PART *new_piece(SPLIT_FILE *file, size_t index, size_t parts) {
     part->index = index;
     part->parts = parts;
     return part;
+}
+
+// Whether one more file may be searched in parts: counted until its last part finishes.
+bool claim_split(void) {
+    std::lock_guard<std::mutex> guard(pool->lock);
+    if (pool->splits >= SPLIT_FILES_OPEN) return false;
+    pool->splits++;
+    return true;
+}
+
+void release_split(void) {
+    std::lock_guard<std::mutex> guard(pool->lock);
+    pool->splits--;
 }
 
 size_t parts_of(long long size) { return static_cast<size_t>((size + PART_SIZE - 1) / PART_SIZE); }
@@ -456,9 +474,10 @@ bool search_group_file(PART *group, size_t index) {
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) facts.size = status.st_size;
     // Only search threads split (not a run that went on alone).
-    if (parallel_running && facts.size >= SPLIT_FROM) {
+    if (parallel_running && facts.size >= SPLIT_FROM && claim_split()) {
         if (stream_is_output(descriptor, path)) {
             close(descriptor);
+            release_split();
             return false;
         }
         split_group_at(group, index, descriptor, facts.size);
@@ -610,7 +629,7 @@ void parallel_add_file(const char *path, const FILE_FACTS *facts) {
         search_file(path, facts);
         return;
     }
-    if (stream || size < SPLIT_FROM) {
+    if (stream || size < SPLIT_FROM || !claim_split()) {
         PART_FILE file = {0, facts != nullptr ? *facts : FILE_FACTS{false, -1}, facts != nullptr};
         PART *group = pool->batch.empty() ? nullptr : pool->batch.back();
         bool joins = !stream && group != nullptr && group->kind == PART_FILES &&
