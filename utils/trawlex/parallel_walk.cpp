@@ -59,6 +59,10 @@ constexpr size_t BATCH_FILES_IDLE = 64;            // the same while a search th
 constexpr size_t GROUP_FILES = 64;                 // small files searched as one part, at most
 constexpr long long GROUP_BYTES = 256 * 1024;      // and their bytes by stat, about
 constexpr int RUN_MOST = 4;                        // parts a thread takes at once
+// Search threads started at first; one more each time the walk hands parts over while
+// the threads lag behind (see threads_behind), up to the count asked for, so that a walk
+// that the threads keep up with pays for no more threads than it needs.
+constexpr int FIRST_THREADS = 2;
 // A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE,
 // while fewer than SPLIT_FILES_OPEN such files are open (each holds its descriptor until
 // its last part is done); beyond that it is searched whole, as a small file is.
@@ -229,12 +233,51 @@ void write_out_done(std::unique_lock<std::mutex> &lock) {
     pool->turn.notify_all();
 }
 
+void search_thread(ERE *pattern);
+
+// Starts one more search thread (on the walk's thread), with its own share of the
+// pattern; false when there are as many as wanted or none could be started (out of
+// memory, or the system refused it: the address space or process limits), and then no
+// more are tried. No thread ends before parallel_finish, so the count only grows.
+bool start_thread(void) {
+    if (static_cast<int>(pool->threads.size()) >= pool->wanted) return false;
+    int code = 0;
+    ERE *share = ere_share(ere, &code);
+    if (share != nullptr) {
+        {
+            std::lock_guard<std::mutex> guard(pool->lock);
+            pool->running++;
+        }
+        try {
+            pool->threads.emplace_back(search_thread, share);
+            pool->patterns.push_back(share);
+            return true;
+        } catch (const std::system_error &) {
+            std::lock_guard<std::mutex> guard(pool->lock);
+            pool->running--;
+        }
+        ere_discard(share);
+    }
+    pool->wanted = static_cast<int>(pool->threads.size());
+    return false;
+}
+
+// Whether the threads lag behind: a part handed over earlier is not yet taken and no
+// thread waits for work, while more threads may be started. Called with the lock held.
+bool threads_behind(void) {
+    std::deque<PART *> &parts = pool->parts;
+    while (pool->untaken < parts.size() && parts[pool->untaken]->taken) pool->untaken++;
+    return pool->untaken < parts.size() && pool->idle == 0 &&
+           static_cast<int>(pool->threads.size()) < pool->wanted;
+}
+
 // Hands the walk's batch over: the walk adds parts in batches, so that neither it nor the
 // search threads wake for every small file.
 void hand_over_batch(void) {
     if (pool->batch.empty()) return;
     std::unique_lock<std::mutex> lock(pool->lock);
     pool->room.wait(lock, [] { return pool->parts.size() < PARTS_AHEAD; });
+    bool behind = threads_behind();
     bool was_empty = pool->parts.empty();
     for (PART *part : pool->batch) pool->parts.push_back(part);
     pool->batch.clear();
@@ -244,6 +287,7 @@ void hand_over_batch(void) {
     // Woken after the lock is let go, so that the woken thread does not wait for it.
     lock.unlock();
     if (wake) pool->work.notify_one();   // which wakes another if more is left
+    if (behind) start_thread();
 }
 
 // Hands the batch over once it is large enough: soon while a search thread waits for
@@ -549,28 +593,10 @@ void go_on_alone(void) {
     }
 }
 
-// Starts the search threads; returns false when not one could be started.
+// Starts the first search threads; returns false when not one could be started.
 bool start_threads(void) {
-    for (int i = 0; i < pool->wanted; i++) {
-        int code = 0;
-        ERE *share = ere_share(ere, &code);
-        if (share == nullptr) break;   // out of memory: fewer threads
-        pool->patterns.push_back(share);
-    }
-    pool->running = static_cast<int>(pool->patterns.size());
-    // The system may refuse a thread (address space or process limits): the run goes on
-    // with the threads it has, or, with none, on this thread alone. No thread ends before
-    // parallel_finish, so the count can still be lowered.
-    for (ERE *share : pool->patterns) {
-        try {
-            pool->threads.emplace_back(search_thread, share);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    if (pool->threads.size() == pool->patterns.size()) return !pool->threads.empty();
-    std::lock_guard<std::mutex> guard(pool->lock);
-    pool->running = static_cast<int>(pool->threads.size());
+    for (int i = 0; i < FIRST_THREADS; i++)
+        if (!start_thread()) break;
     return !pool->threads.empty();
 }
 
@@ -671,7 +697,18 @@ void parallel_finish(void) {
         std::unique_lock<std::mutex> lock(pool->lock);
         pool->walk_over = true;
         pool->work.notify_all();
-        pool->turn.wait(lock, [] { return pool->parts.empty() && pool->running == 0; });
+        // Parts a search thread splits off are searched by more threads, if they lag: one
+        // more each time the head moves.
+        auto over = [] { return pool->parts.empty() && pool->running == 0; };
+        while (!over()) {
+            if (threads_behind()) {
+                lock.unlock();
+                start_thread();
+                lock.lock();
+                if (over()) break;
+            }
+            pool->turn.wait(lock);
+        }
         pool->joining = true;
         pool->turn.notify_all();
     }
