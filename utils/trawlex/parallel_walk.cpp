@@ -674,6 +674,8 @@ void parallel_add_file(const char *path, const FILE_FACTS *facts) {
         return;
     }
     size_t parts = parts_of(size);
+    // Its parts keep as many threads busy (up to the count asked for).
+    while (pool->threads.size() < parts && start_thread()) {}
     SPLIT_FILE *file = new SPLIT_FILE;
     file->path = path;
     file->parts_left = parts;
