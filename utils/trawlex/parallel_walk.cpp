@@ -22,8 +22,9 @@
 // A read error ends a file searched in parts where it falls, as it does at one thread:
 // the later parts of the file are discarded (PART::discarded), whatever they found.
 // The threads start only once the walk has a second file (or stream) or a file large
-// enough to split: until then the walk's batch holds at most one searchable part, and a
-// run that ends so searches it on the walk's own thread, as a one-thread run would.
+// enough to split (a few at first, more while they lag behind): until then the walk's
+// batch holds at most one searchable part, and a run that ends so searches it on the
+// walk's own thread, as a one-thread run would.
 // Tested by trawlex_parallel_test.cpp and trawlex_parallel_diff_test.cpp.
 #include "parallel_walk.h"
 
