@@ -1,7 +1,7 @@
 /* rovel_posix.h: what the POSIX backend of rovel tells of a listing beyond rovel.h,
  * for a caller that looks entries up relative to the listed directory (openat,
- * fstatat, a listing opened from it) and uses the type that the listing already gives. Only the POSIX backend
- * (rovel_posix.cpp) has these calls.
+ * fstatat, a listing opened from it) and uses the type that the listing already
+ * gives. Only the POSIX backend (rovel_posix.cpp) has these calls.
  */
 #ifndef ROVEL_POSIX_H
 #define ROVEL_POSIX_H
