@@ -4,7 +4,8 @@
 // Invariants: read once by main during start-up; a value that is not a decimal number
 // of at least 1 is passed over for the CPU count, so a typo never stops a search. Fewer
 // threads are taken when the descriptor limit leaves too few free for the deepest walk,
-// one file per thread and the files searched in parts, so that no open fails that a one-thread run would make.
+// one file per thread and the files searched in parts, so that no open fails that a
+// one-thread run would make.
 // Tested by trawlex_parallel_test.cpp.
 #include "threads.h"
 
