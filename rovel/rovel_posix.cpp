@@ -36,7 +36,10 @@ namespace {
 constexpr size_t RECORD_LENGTH_AT = 16;
 constexpr size_t RECORD_TYPE_AT = 18;
 constexpr size_t RECORD_NAME_AT = 19;
-constexpr size_t LISTING_BUFFER = 32 * 1024;   // records read per call, at most
+// Records read per call, at most: most directories fit in one call, and the handles of
+// a nested walk stay small enough that malloc keeps their memory between listings
+// (rather than giving it back and faulting it in again for the next).
+constexpr size_t LISTING_BUFFER = 8 * 1024;
 }   // namespace
 
 struct ROVEL {

@@ -140,6 +140,21 @@ TEST(RovelPosix, OpenAtGivesWhatTheJoinedPathGives) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the number of names whose results differ";
 }
 
+// A directory whose records take many reads of the listing: every name once.
+TEST(RovelPosix, LargeDirectoryGivesEveryNameOnce) {
+    TEMP_DIR dir;
+    NAMES expected = {".", ".."};
+    for (int i = 0; i < 1500; i++) {
+        std::string name = std::to_string(i) + std::string(60, 'n');
+        make_file(dir.at(name));
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    int error = -1;
+    EXPECT_EQ(rovel_names(dir.path, &error), expected);
+    EXPECT_EQ(error, 0);
+}
+
 // The permission test runs in a child that has given up root, so it also works
 // when the suite runs as root.
 TEST(RovelPosix, UnreadableDirectoryIsAccessDenied) {
