@@ -1,7 +1,7 @@
 /* rovel_posix.h: what the POSIX backend of rovel tells of a listing beyond rovel.h,
  * for a caller that looks entries up relative to the listed directory (openat,
- * fstatat) and uses the type that the listing already gives. Only the POSIX backend
- * (rovel_posix.cpp) has these calls.
+ * fstatat, a listing opened from it) and uses the type that the listing already
+ * gives. Only the POSIX backend (rovel_posix.cpp) has these calls.
  */
 #ifndef ROVEL_POSIX_H
 #define ROVEL_POSIX_H
@@ -11,6 +11,11 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Opens a listing of the directory `name` names relative to the directory whose
+ * descriptor is `at` (any name openat takes: a link is followed), with the codes of
+ * rovel_open; the listing does not hold on to `at`. */
+ROVEL *rovel_posix_open_at(int at, const char *name, int *error);
 
 /* The descriptor of the listed directory; it belongs to the handle. */
 int rovel_posix_descriptor(const ROVEL *rovel);

@@ -1,7 +1,7 @@
 // rovel_posix_test.cpp: the rovel library on its POSIX backend: the promises every
 // backend keeps (rovel_promises.h), and its own: a trailing slash, every error code
-// that opendir's errno can give, the listed directory's descriptor and the entries'
-// types.
+// that opening a directory can give, a listing opened relative to another's descriptor,
+// the listed directory's descriptor and the entries' types.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +88,71 @@ TEST(RovelPosix, OpenFailuresGiveTheirCodes) {
         SCOPED_TRACE(row.path.substr(0, 80));
         EXPECT_EQ(open_code(row.path), row.code);
     }
+}
+
+// A listing opened relative to a listed directory's descriptor gives what rovel_open
+// gives for the joined path: the same names, and the same code where it fails, also
+// through links, for a name that is not a directory (or names one only as a prefix), and
+// for an unreadable one; the listing outlives the descriptor it was opened from.
+TEST(RovelPosix, OpenAtGivesWhatTheJoinedPathGives) {
+    TEMP_DIR dir;
+    make_file(dir.at("file"));
+    ASSERT_EQ(mkdir(dir.at("sub").c_str(), 0755), 0);
+    make_file(dir.at("sub/inner"));
+    ASSERT_EQ(mkdir(dir.at("closed").c_str(), 0000), 0);
+    ASSERT_EQ(symlink("sub", dir.at("to_sub").c_str()), 0);
+    ASSERT_EQ(symlink("file", dir.at("to_file").c_str()), 0);
+    ASSERT_EQ(symlink("loop", dir.at("loop").c_str()), 0);
+    ASSERT_EQ(symlink("missing", dir.at("dangling").c_str()), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+        int code = -1;
+        ROVEL *top = rovel_open(dir.path.c_str(), &code);
+        if (top == nullptr) _exit(91);
+        int at = rovel_posix_descriptor(top);
+        int failed = 0;
+        for (const char *name : {"sub", "to_sub", "file", "to_file", "file/x", "loop", "dangling",
+                                 "missing", "closed", "sub/inner", "."}) {
+            int joined_code = -1;
+            NAMES joined = rovel_names(dir.at(name), &joined_code);
+            int relative_code = -1;
+            ROVEL *relative = rovel_posix_open_at(at, name, &relative_code);
+            NAMES names;
+            if (relative != nullptr) {
+                while (const char *entry = rovel_next(relative)) names.push_back(entry);
+                rovel_close(relative);
+            }
+            std::sort(names.begin(), names.end());
+            failed += relative_code != joined_code || names != joined;
+        }
+        ROVEL *kept = rovel_posix_open_at(at, "sub", &code);
+        rovel_close(top);
+        int kept_names = 0;
+        while (kept != nullptr && rovel_next(kept) != nullptr) kept_names++;
+        if (kept != nullptr) rovel_close(kept);
+        _exit(failed != 0 ? 10 + failed : kept_names == 3 ? 0 : 9);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the number of names whose results differ";
+}
+
+// A directory whose records take many reads of the listing: every name once.
+TEST(RovelPosix, LargeDirectoryGivesEveryNameOnce) {
+    TEMP_DIR dir;
+    NAMES expected = {".", ".."};
+    for (int i = 0; i < 1500; i++) {
+        std::string name = std::to_string(i) + std::string(60, 'n');
+        make_file(dir.at(name));
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    int error = -1;
+    EXPECT_EQ(rovel_names(dir.path, &error), expected);
+    EXPECT_EQ(error, 0);
 }
 
 // The permission test runs in a child that has given up root, so it also works

@@ -2,7 +2,7 @@
 // the affinity mask, fewer when descriptors are short), and runs whose output is larger
 // than what a file may hold before its turn, with messages between, large files searched
 // in parts, a FIFO read in its turn, and a read error in the middle of a file searched
-// in parts, at many threads.
+// in parts, at many threads, within the descriptors the threads reserve.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "output.h"
 #include "parallel_walk.h"
 #include "pathwalk.h"
+#include "platform_settings.h"
 #include "threads.h"
 #include "trawlex_run.h"
 
@@ -247,6 +248,37 @@ TEST(TrawlexParallel, LargeFilesSearchedInPartsWriteWhatOneThreadWrites) {
             RUN_RESULT one = run_trawlex(arguments, setup);
             EXPECT_EQ(one.status, 0);
         }
+}
+
+// Large files at the bottom of a walk nearly as deep as the path limit allows, under a
+// descriptor limit that leaves the threads only what they reserve: files found large once
+// open (regular files) and by stat (links to them), each searched in parts while fewer
+// than SPLIT_FILES_OPEN are open and whole beyond that, so that no open fails that the
+// one-thread run makes.
+TEST(TrawlexParallel, FilesSearchedInPartsStayWithinTheDescriptorReserve) {
+    TEMP_TREE tree;
+    std::string deep;
+    for (int level = 0; level < 998; level++) deep += "d/";
+    std::string lines;
+    while (lines.size() < (5 << 19)) lines += "alpha " + std::to_string(lines.size()) + "\n";
+    for (char i = 'a'; i < 'i'; i++) {
+        std::string name = std::string("f") + i;
+        tree.file(deep + name, lines);
+        ASSERT_EQ(symlink(name.c_str(), tree.at(deep + "l" + i).c_str()), 0);
+    }
+    RUN_SETUP setup;
+    setup.cwd = tree.root;
+    const int threads = 8;
+    setup.free_descriptors =
+        static_cast<int>(PLATFORM_PATH_LIMIT / 2) + 1 + threads + SPLIT_FILES_OPEN;
+    setup.threads = 1;
+    const std::vector<std::string> arguments = {"-r", "-c", "alpha", "d"};
+    RUN_RESULT one = run_trawlex(arguments, setup);
+    ASSERT_EQ(one.status, 0);
+    ASSERT_EQ(one.err, "");
+    setup.threads = threads;
+    for (int round = 0; round < 3; round++)
+        EXPECT_TRUE(same_run(run_trawlex(arguments, setup), one.out, one.err, one.status));
 }
 
 // Reads from the descriptor until `want` bytes came or two seconds passed.

@@ -22,8 +22,9 @@
 // A read error ends a file searched in parts where it falls, as it does at one thread:
 // the later parts of the file are discarded (PART::discarded), whatever they found.
 // The threads start only once the walk has a second file (or stream) or a file large
-// enough to split: until then the walk's batch holds at most one searchable part, and a
-// run that ends so searches it on the walk's own thread, as a one-thread run would.
+// enough to split (a few at first, more while they lag behind): until then the walk's
+// batch holds at most one searchable part, and a run that ends so searches it on the
+// walk's own thread, as a one-thread run would.
 // Tested by trawlex_parallel_test.cpp and trawlex_parallel_diff_test.cpp.
 #include "parallel_walk.h"
 
@@ -46,6 +47,7 @@
 #include "options.h"
 #include "pathwalk.h"
 #include "search.h"
+#include "threads.h"
 
 namespace {
 constexpr size_t PARTS_AHEAD = 1024;               // parts not yet written out, about
@@ -58,7 +60,13 @@ constexpr size_t BATCH_FILES_IDLE = 64;            // the same while a search th
 constexpr size_t GROUP_FILES = 64;                 // small files searched as one part, at most
 constexpr long long GROUP_BYTES = 256 * 1024;      // and their bytes by stat, about
 constexpr int RUN_MOST = 4;                        // parts a thread takes at once
-// A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE.
+// Search threads started at first; one more each time the walk hands parts over while
+// the threads lag behind (see threads_behind), up to the count asked for, so that a walk
+// that the threads keep up with pays for no more threads than it needs.
+constexpr int FIRST_THREADS = 2;
+// A regular file of at least SPLIT_FROM bytes is searched in parts of about PART_SIZE,
+// while fewer than SPLIT_FILES_OPEN such files are open (each holds its descriptor until
+// its last part is done); beyond that it is searched whole, as a small file is.
 constexpr long long PART_SIZE = 1024 * 1024;
 constexpr long long SPLIT_FROM = 2 * PART_SIZE;
 
@@ -135,6 +143,7 @@ struct POOL {
     size_t searchable = 0;           // the same added so far; the threads start at the second
     size_t untaken = 0;              // parts[0, untaken) are all taken (PART::taken)
     size_t held = 0;                 // memory counted as held by all parts
+    int splits = 0;                  // SPLIT_FILEs not yet closed (SPLIT_FILES_OPEN at most)
     bool walk_over = false;
     int running = 0;        // search threads still searching
     bool joining = false;   // the threads may end: parallel_finish joins them
@@ -225,12 +234,51 @@ void write_out_done(std::unique_lock<std::mutex> &lock) {
     pool->turn.notify_all();
 }
 
+void search_thread(ERE *pattern);
+
+// Starts one more search thread (on the walk's thread), with its own share of the
+// pattern; false when there are as many as wanted or none could be started (out of
+// memory, or the system refused it: the address space or process limits), and then no
+// more are tried. No thread ends before parallel_finish, so the count only grows.
+bool start_thread(void) {
+    if (static_cast<int>(pool->threads.size()) >= pool->wanted) return false;
+    int code = 0;
+    ERE *share = ere_share(ere, &code);
+    if (share != nullptr) {
+        {
+            std::lock_guard<std::mutex> guard(pool->lock);
+            pool->running++;
+        }
+        try {
+            pool->threads.emplace_back(search_thread, share);
+            pool->patterns.push_back(share);
+            return true;
+        } catch (const std::system_error &) {
+            std::lock_guard<std::mutex> guard(pool->lock);
+            pool->running--;
+        }
+        ere_discard(share);
+    }
+    pool->wanted = static_cast<int>(pool->threads.size());
+    return false;
+}
+
+// Whether the threads lag behind: a part handed over earlier is not yet taken and no
+// thread waits for work, while more threads may be started. Called with the lock held.
+bool threads_behind(void) {
+    std::deque<PART *> &parts = pool->parts;
+    while (pool->untaken < parts.size() && parts[pool->untaken]->taken) pool->untaken++;
+    return pool->untaken < parts.size() && pool->idle == 0 &&
+           static_cast<int>(pool->threads.size()) < pool->wanted;
+}
+
 // Hands the walk's batch over: the walk adds parts in batches, so that neither it nor the
 // search threads wake for every small file.
 void hand_over_batch(void) {
     if (pool->batch.empty()) return;
     std::unique_lock<std::mutex> lock(pool->lock);
     pool->room.wait(lock, [] { return pool->parts.size() < PARTS_AHEAD; });
+    bool behind = threads_behind();
     bool was_empty = pool->parts.empty();
     for (PART *part : pool->batch) pool->parts.push_back(part);
     pool->batch.clear();
@@ -240,6 +288,7 @@ void hand_over_batch(void) {
     // Woken after the lock is let go, so that the woken thread does not wait for it.
     lock.unlock();
     if (wake) pool->work.notify_one();   // which wakes another if more is left
+    if (behind) start_thread();
 }
 
 // Hands the batch over once it is large enough: soon while a search thread waits for
@@ -350,6 +399,7 @@ void range_finished(SPLIT_FILE *file) {
     if (--file->parts_left > 0) return;
     if (file->descriptor >= 0) close(file->descriptor);
     delete file;
+    pool->splits--;
 }
 
 void search_piece(PART *part) {
@@ -391,6 +441,19 @@ PART *new_piece(SPLIT_FILE *file, size_t index, size_t parts) {
     part->index = index;
     part->parts = parts;
     return part;
+}
+
+// Whether one more file may be searched in parts: counted until its last part finishes.
+bool claim_split(void) {
+    std::lock_guard<std::mutex> guard(pool->lock);
+    if (pool->splits >= SPLIT_FILES_OPEN) return false;
+    pool->splits++;
+    return true;
+}
+
+void release_split(void) {
+    std::lock_guard<std::mutex> guard(pool->lock);
+    pool->splits--;
 }
 
 size_t parts_of(long long size) { return static_cast<size_t>((size + PART_SIZE - 1) / PART_SIZE); }
@@ -456,9 +519,10 @@ bool search_group_file(PART *group, size_t index) {
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) facts.size = status.st_size;
     // Only search threads split (not a run that went on alone).
-    if (parallel_running && facts.size >= SPLIT_FROM) {
+    if (parallel_running && facts.size >= SPLIT_FROM && claim_split()) {
         if (stream_is_output(descriptor, path)) {
             close(descriptor);
+            release_split();
             return false;
         }
         split_group_at(group, index, descriptor, facts.size);
@@ -530,28 +594,10 @@ void go_on_alone(void) {
     }
 }
 
-// Starts the search threads; returns false when not one could be started.
+// Starts the first search threads; returns false when not one could be started.
 bool start_threads(void) {
-    for (int i = 0; i < pool->wanted; i++) {
-        int code = 0;
-        ERE *share = ere_share(ere, &code);
-        if (share == nullptr) break;   // out of memory: fewer threads
-        pool->patterns.push_back(share);
-    }
-    pool->running = static_cast<int>(pool->patterns.size());
-    // The system may refuse a thread (address space or process limits): the run goes on
-    // with the threads it has, or, with none, on this thread alone. No thread ends before
-    // parallel_finish, so the count can still be lowered.
-    for (ERE *share : pool->patterns) {
-        try {
-            pool->threads.emplace_back(search_thread, share);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    if (pool->threads.size() == pool->patterns.size()) return !pool->threads.empty();
-    std::lock_guard<std::mutex> guard(pool->lock);
-    pool->running = static_cast<int>(pool->threads.size());
+    for (int i = 0; i < FIRST_THREADS; i++)
+        if (!start_thread()) break;
     return !pool->threads.empty();
 }
 
@@ -610,7 +656,7 @@ void parallel_add_file(const char *path, const FILE_FACTS *facts) {
         search_file(path, facts);
         return;
     }
-    if (stream || size < SPLIT_FROM) {
+    if (stream || size < SPLIT_FROM || !claim_split()) {
         PART_FILE file = {0, facts != nullptr ? *facts : FILE_FACTS{false, -1}, facts != nullptr};
         PART *group = pool->batch.empty() ? nullptr : pool->batch.back();
         bool joins = !stream && group != nullptr && group->kind == PART_FILES &&
@@ -629,6 +675,8 @@ void parallel_add_file(const char *path, const FILE_FACTS *facts) {
         return;
     }
     size_t parts = parts_of(size);
+    // Its parts keep as many threads busy (up to the count asked for).
+    while (pool->threads.size() < parts && start_thread()) {}
     SPLIT_FILE *file = new SPLIT_FILE;
     file->path = path;
     file->parts_left = parts;
@@ -652,7 +700,18 @@ void parallel_finish(void) {
         std::unique_lock<std::mutex> lock(pool->lock);
         pool->walk_over = true;
         pool->work.notify_all();
-        pool->turn.wait(lock, [] { return pool->parts.empty() && pool->running == 0; });
+        // Parts a search thread splits off are searched by more threads, if they lag: one
+        // more each time the head moves.
+        auto over = [] { return pool->parts.empty() && pool->running == 0; };
+        while (!over()) {
+            if (threads_behind()) {
+                lock.unlock();
+                start_thread();
+                lock.lock();
+                if (over()) break;
+            }
+            pool->turn.wait(lock);
+        }
         pool->joining = true;
         pool->turn.notify_all();
     }

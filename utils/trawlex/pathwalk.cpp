@@ -8,9 +8,10 @@
 // built, never normalised; paths reach info only as arguments of fixed formats. In a
 // parallel run the walk stays on one thread and hands each file to parallel_add_file,
 // in the order it would search them.
-// On UNIX an entry of a listing is looked at relative to the listed directory, and
-// stat is asked only where its answer could change what is done (see visit_entry):
-// every decision and message is the one that stat on the joined path would give.
+// On UNIX an entry of a listing is looked at, and listed when it is a directory,
+// relative to the listed directory, and stat is asked only where its answer could change
+// what is done (see visit_entry): every decision and message is the one that stat and
+// opendir on the joined path would give.
 // Tested by trawlex_pathwalk_test.cpp and fuzz_pathwalk.cpp.
 #include "pathwalk.h"
 
@@ -105,7 +106,7 @@ void search_path(int at, const char *name, const char *path, const FILE_FACTS *f
     close(descriptor);
 }
 
-void walk_directory(const char *path);
+void walk_directory(int at, const char *base, const char *path);
 
 // The decision on a path once stat has answered (status null: it failed), as described
 // at trawlex; at and name as for open_file.
@@ -113,7 +114,7 @@ void take_path(const char *path, NAME_TESTS *tests, const struct stat *status, i
                const char *name) {
     if (status != nullptr && (status->st_mode & MODE_DIRECTORY_BIT) != 0) {
         if (directory_left_out(tests) || !recurse) return;
-        walk_directory(path);
+        walk_directory(at, name, path);
         return;
     }
     if (file_left_out(tests)) return;
@@ -141,6 +142,10 @@ void take_path(const char *path, NAME_TESTS *tests, const struct stat *status, i
 // - a link (followed by stat through the whole joined path, whose chain of links may be
 //   too long only that way) or an unknown type: stat on the joined path decides.
 // Where the name is passed over whatever the type, no stat is asked.
+// A directory is listed from the listed directory's descriptor: the joined path's lookup
+// is that of the listed directory (which worked) and the name, so opening the name
+// relative to the descriptor succeeds or fails as opening the joined path would, for the
+// same reason; the path length was tested before (the joined path is never too long).
 void visit_entry(ROVEL *listing, const char *joined, const char *name, bool *searchable) {
     char base_copy[PATH_BUFFER_SIZE];
     strcpy(base_copy, name);   // no longer than the joined path
@@ -155,7 +160,7 @@ void visit_entry(ROVEL *listing, const char *joined, const char *name, bool *sea
         search_path(at, name, joined, &facts);
         return;
     } else if (known && *searchable) {
-        if (!directory_left_out(&tests)) walk_directory(joined);
+        if (!directory_left_out(&tests)) walk_directory(at, name, joined);
         return;
     } else if (left_out_either_way(&tests)) {
         return;
@@ -167,9 +172,16 @@ void visit_entry(ROVEL *listing, const char *joined, const char *name, bool *sea
 }
 #endif
 
-void walk_directory(const char *path) {
+// Lists the directory at `path`, opened as `base` relative to the directory whose
+// descriptor is at (see open_file).
+void walk_directory(int at, const char *base, const char *path) {
     int code = 0;
+#if defined(UNIX)
+    ROVEL *listing = at >= 0 ? rovel_posix_open_at(at, base, &code) : rovel_open(path, &code);
+#else
+    (void)at, (void)base;
     ROVEL *listing = rovel_open(path, &code);
+#endif
     if (listing == nullptr) {
         if (!quiet) info("can't open %s: %s", path, rovel_error(code));
         return;

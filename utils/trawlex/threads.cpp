@@ -3,8 +3,9 @@
 // Exported: search_thread_count (threads.h).
 // Invariants: read once by main during start-up; a value that is not a decimal number
 // of at least 1 is passed over for the CPU count, so a typo never stops a search. Fewer
-// threads are taken when the descriptor limit leaves too few free for the deepest walk
-// and one file per thread, so that no open fails that a one-thread run would make.
+// threads are taken when the descriptor limit leaves too few free for the deepest walk,
+// one file per thread and the files searched in parts, so that no open fails that a
+// one-thread run would make.
 // Tested by trawlex_parallel_test.cpp.
 #include "threads.h"
 
@@ -58,9 +59,10 @@ int search_thread_count(void) {
     int count = value != nullptr ? parse_count(value) : 0;
     if (count == 0) count = cpus_allowed();
     if (count == 1) return 1;
-    // The deepest walk holds a listing per level; each search thread holds one file. The
-    // threads must never take a descriptor that a one-thread run would have had.
+    // The deepest walk holds a listing per level; each search thread holds one file, and
+    // the threads together at most SPLIT_FILES_OPEN files searched in parts. The threads
+    // must never take a descriptor that a one-thread run would have had.
     long walk = static_cast<long>(PLATFORM_PATH_LIMIT / 2) + 1;
-    long spare = free_descriptors(walk + count) - walk;
+    long spare = free_descriptors(walk + SPLIT_FILES_OPEN + count) - walk - SPLIT_FILES_OPEN;
     return spare >= count ? count : spare >= 2 ? static_cast<int>(spare) : 1;
 }
