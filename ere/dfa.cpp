@@ -139,7 +139,7 @@ struct SCAN {
     FAST_CACHE *cache;
     int g;
     bool unanchored;
-    int kind;    // fast_scan_kind(g, unanchored)
+    int kind;    // the states' (scan_begin), which g and unanchored follow from
     int state;   // DFA state, or -1 while simulating
     int ctx;     // simulation: context of the byte already read
     int *set;    // simulation: current set (one of the cache's node_sets)
@@ -188,15 +188,15 @@ void scan_first_state(SCAN &scan, int ctx) {
 
 // A scan starts from the state remembered for its kind and context, when the cache has
 // kept it, so that a short text costs no lookup. flushes: those the scan already made
-// (a forward scan that jumps starts again); kind: the states' (block_scan_kind for the
-// block scan).
-inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, int g,
-                       bool unanchored, int ctx, int flushes, int kind = FAST_N_SCAN_KINDS) {
+// (a forward scan that jumps starts again); kind: the scan's (fast_scan_kind, or
+// block_scan_kind), which tells its graph and whether it is unanchored.
+inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, int kind, int ctx,
+                       int flushes) {
     scan.fast = fast;
     scan.cache = cache;
-    scan.g = g;
-    scan.unanchored = unanchored;
-    scan.kind = kind < FAST_N_SCAN_KINDS ? kind : fast_scan_kind(g, unanchored);
+    scan.g = fast_scan_kind_graph(kind);
+    scan.unanchored = fast_scan_kind_unanchored(kind);
+    scan.kind = kind;
     scan.flushes = flushes;
     scan.state = cache->dfa.initial[scan.kind][ctx];
     if (scan.state < 0) scan_first_state(scan, ctx);
@@ -487,7 +487,7 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
     auto context_before = [&](int p) {
         return p == 0 ? TEXT_CTX_BOUND : fast_context_of_class(fast, classes[text[p - 1]]);
     };
-    scan_begin(scan, fast, cache, g, unanchored, context_before(from), 0);
+    scan_begin(scan, fast, cache, fast_scan_kind(g, unanchored), context_before(from), 0);
     const int32_t *trans = cache->dfa.trans;
     long stride = cache->dfa.stride;
     int result = FAST_SCAN_NONE;
@@ -510,7 +510,8 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
                                        : jump_target(fast, text, p + 1, limit, &literal, &resume);
                 if (next == FAST_SCAN_NONE) return result;
                 if (next > p + 1) {
-                    scan_begin(scan, fast, cache, g, true, context_before(next), scan.flushes);
+                    scan_begin(scan, fast, cache, fast_scan_kind(g, true), context_before(next),
+                               scan.flushes);
                     row = scan.state * stride;
                     p = next - 1;
                 }
@@ -558,7 +559,7 @@ template <class NOTE>
 void scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
                    const unsigned char *text, int from, int lo, NOTE note) {
     SCAN scan;
-    scan_begin(scan, fast, cache, g, unanchored,
+    scan_begin(scan, fast, cache, fast_scan_kind(g, unanchored),
                fast_context_of_class(fast, fast->byte_class[text[from]]), 0);
     const unsigned char *classes = fast->byte_class;
     const auto *trans = reinterpret_cast<const uint32_t *>(cache->dfa.trans);
@@ -672,8 +673,7 @@ long scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char 
     // A piece's text starts at `at`; false when the cache gave out there.
     auto begin_text = [&](long at) {
         piece = at;
-        scan_begin(scan, fast, cache, FAST_FWD, true, TEXT_CTX_BOUND, scan.flushes,
-                   block_scan_kind(fast));
+        scan_begin(scan, fast, cache, block_scan_kind(fast), TEXT_CTX_BOUND, scan.flushes);
         row = scan.state * stride;
         return scan.state >= 0;
     };
