@@ -41,8 +41,13 @@ constexpr int DFA_FLUSHES_PER_SCAN = 2;
 
 bool is_reverse(int g) { return g == FAST_REV || g == FAST_REV_STOP; }
 
-// The states of the block scan, whose steps back to themselves may skip (FAST_ACCEL).
-constexpr int BLOCK_SCAN_KIND = fast_scan_kind(FAST_FWD, true);
+// The states of the block scan, whose steps back to themselves may skip (FAST_ACCEL):
+// those of the unanchored forward scan, but for a pattern with required literals, whose
+// states with nothing in flight are dead there (that scan jumps to the next literal from
+// them), its own, where no state is dead and so the step into any state is its row.
+int block_scan_kind(const FAST_ENGINE *fast) {
+    return fast->n_literals > 0 ? FAST_BLOCK_SCAN_KIND : fast_scan_kind(FAST_FWD, true);
+}
 
 // One transition of the set `in` (n_in nodes) on class c: returns whether a match ends
 // at the position before c; the set after c goes to `out` (*n_out nodes, unsorted).
@@ -134,7 +139,7 @@ struct SCAN {
     FAST_CACHE *cache;
     int g;
     bool unanchored;
-    int kind;    // fast_scan_kind(g, unanchored)
+    int kind;    // the states' (scan_begin), which g and unanchored follow from
     int state;   // DFA state, or -1 while simulating
     int ctx;     // simulation: context of the byte already read
     int *set;    // simulation: current set (one of the cache's node_sets)
@@ -149,7 +154,7 @@ void scan_enter(SCAN &scan, int ctx, int *set, int n) {
     ctx = scan.fast->context_key[scan.g][ctx];
     if (scan.flushes <= DFA_FLUSHES_PER_SCAN) {
         std::sort(set, set + n);
-        bool jumps = scan.fast->n_literals > 0;
+        bool jumps = scan.fast->n_literals > 0 && scan.kind != FAST_BLOCK_SCAN_KIND;
         int s = intern_state(dfa, scan.kind, ctx, set, n, jumps);
         if (s < 0 && scan.flushes++ < DFA_FLUSHES_PER_SCAN) {
             flush_cache(dfa);
@@ -183,14 +188,15 @@ void scan_first_state(SCAN &scan, int ctx) {
 
 // A scan starts from the state remembered for its kind and context, when the cache has
 // kept it, so that a short text costs no lookup. flushes: those the scan already made
-// (a forward scan that jumps starts again).
-inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, int g,
-                       bool unanchored, int ctx, int flushes) {
+// (a forward scan that jumps starts again); kind: the scan's (fast_scan_kind, or
+// block_scan_kind), which tells its graph and whether it is unanchored.
+inline void scan_begin(SCAN &scan, const FAST_ENGINE *fast, FAST_CACHE *cache, int kind, int ctx,
+                       int flushes) {
     scan.fast = fast;
     scan.cache = cache;
-    scan.g = g;
-    scan.unanchored = unanchored;
-    scan.kind = fast_scan_kind(g, unanchored);
+    scan.g = fast_scan_kind_graph(kind);
+    scan.unanchored = fast_scan_kind_unanchored(kind);
+    scan.kind = kind;
     scan.flushes = flushes;
     scan.state = cache->dfa.initial[scan.kind][ctx];
     if (scan.state < 0) scan_first_state(scan, ctx);
@@ -311,8 +317,8 @@ bool scan_step(SCAN &scan, int c, bool *alive) {
                 scan.state * dfa.stride | (dfa.dead[scan.state] ? FAST_TRANS_DEAD : 0) |
                 (accepted ? FAST_TRANS_ACCEPT : 0);
             // A block scan state seen to step back to itself may skip (try_accel).
-            if (scan.state == s && !accepted && scan.kind == BLOCK_SCAN_KIND &&
-                fast->n_literals == 0 && dfa.accel_of[s] == FAST_ACCEL_UNTRIED)
+            if (scan.state == s && !accepted && scan.kind == block_scan_kind(fast) &&
+                dfa.accel_of[s] == FAST_ACCEL_UNTRIED)
                 try_accel(fast, cache, s);
         }
         *alive = scan.unanchored || (scan.state >= 0 ? !dfa.dead[scan.state] : n_out > 0);
@@ -401,6 +407,7 @@ bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *cache) {
     };
     if (!fast_lay_out_block(lay_out)) return false;
     dfa.block_bytes = 0;
+    dfa.density = FAST_DENSITY{};
     flush_cache(dfa);
     return true;
 }
@@ -480,7 +487,7 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
     auto context_before = [&](int p) {
         return p == 0 ? TEXT_CTX_BOUND : fast_context_of_class(fast, classes[text[p - 1]]);
     };
-    scan_begin(scan, fast, cache, g, unanchored, context_before(from), 0);
+    scan_begin(scan, fast, cache, fast_scan_kind(g, unanchored), context_before(from), 0);
     const int32_t *trans = cache->dfa.trans;
     long stride = cache->dfa.stride;
     int result = FAST_SCAN_NONE;
@@ -503,7 +510,8 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
                                        : jump_target(fast, text, p + 1, limit, &literal, &resume);
                 if (next == FAST_SCAN_NONE) return result;
                 if (next > p + 1) {
-                    scan_begin(scan, fast, cache, g, true, context_before(next), scan.flushes);
+                    scan_begin(scan, fast, cache, fast_scan_kind(g, true), context_before(next),
+                               scan.flushes);
                     row = scan.state * stride;
                     p = next - 1;
                 }
@@ -551,7 +559,7 @@ template <class NOTE>
 void scan_backward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unanchored,
                    const unsigned char *text, int from, int lo, NOTE note) {
     SCAN scan;
-    scan_begin(scan, fast, cache, g, unanchored,
+    scan_begin(scan, fast, cache, fast_scan_kind(g, unanchored),
                fast_context_of_class(fast, fast->byte_class[text[from]]), 0);
     const unsigned char *classes = fast->byte_class;
     const auto *trans = reinterpret_cast<const uint32_t *>(cache->dfa.trans);
@@ -642,9 +650,8 @@ long run_cached_steps(const uint32_t *trans, const uint16_t *column, const unsig
 // that state is set to the first state of a text, so that later lines start without
 // leaving the loop. The loop's bound is the cut of the piece it began in; at the bound
 // the piece start is looked for back from there, and the bound moves on when a newline
-// came first. FAST_TRANS_DEAD is never set on these transitions (a state is dead for
-// unanchored forward scans only when there are required literals), so one that stays in
-// the loop is the next row. The scan's flushes are counted over the whole block, so it
+// came first. FAST_TRANS_DEAD is never set on these transitions (no state of the
+// block scan's kind is dead), so one that stays in the loop is the next row. The scan's flushes are counted over the whole block, so it
 // takes time linear in the bytes it reads.
 long scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *block, long length,
                 long piece_size, bool folded, bool *certain) {
@@ -666,7 +673,7 @@ long scan_block(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char 
     // A piece's text starts at `at`; false when the cache gave out there.
     auto begin_text = [&](long at) {
         piece = at;
-        scan_begin(scan, fast, cache, FAST_FWD, true, TEXT_CTX_BOUND, scan.flushes);
+        scan_begin(scan, fast, cache, block_scan_kind(fast), TEXT_CTX_BOUND, scan.flushes);
         row = scan.state * stride;
         return scan.state >= 0;
     };

@@ -138,11 +138,16 @@ constexpr int32_t FAST_TRANS_ROW = FAST_TRANS_ACCEL - 1;   // the row of a known
 
 // Which scan a DFA state belongs to: its graph and whether it is unanchored (a match may
 // start at every position, so the graph's start nodes join at each one).
-constexpr int FAST_N_SCAN_KINDS = FAST_N_GRAPHS * 2;
+// The block scan of a pattern with required literals has a kind of its own, unanchored
+// FAST_FWD (dfa.cpp, block_scan_kind).
+constexpr int FAST_BLOCK_SCAN_KIND = FAST_N_GRAPHS * 2 + 1;
+constexpr int FAST_N_SCAN_KINDS = FAST_N_GRAPHS * 2 + 2;
 constexpr int fast_scan_kind(int graph, bool unanchored) {
     return graph * 2 + (unanchored ? 1 : 0);
 }
-inline int fast_scan_kind_graph(int kind) { return kind >> 1; }
+inline int fast_scan_kind_graph(int kind) {
+    return kind == FAST_BLOCK_SCAN_KIND ? int{FAST_FWD} : kind >> 1;
+}
 inline bool fast_scan_kind_unanchored(int kind) { return (kind & 1) != 0; }
 
 // A state of the block scan that most bytes leave where it is: the scan looks for the
@@ -153,6 +158,21 @@ struct FAST_ACCEL {
     int skips;      // skips since the last look at their mean length
     long skipped;   // bytes those skips passed over
     bool resting;   // the skips were short: the state's flags are off until FAST_DFA::wake_at
+};
+
+// How the block search of a pattern with required literals goes (strategy.cpp): by the
+// literals' string search, or, while the lines it stops at come thick, by the block scan.
+struct FAST_DENSITY {
+    long scan_until;   // FAST_DFA::block_bytes below which the block scan answers; else 0
+    long scan_bytes;   // how far the block scan answers when a round finds dense literals
+    // While the string search answers: the block of the last call (to see how far the
+    // next one moved on in it), and of the current round the calls, the bytes they moved
+    // on and the lines the string search stopped at that did not match.
+    const char *last_block;
+    size_t last_length;
+    int calls;
+    size_t moved;
+    size_t failed;
 };
 
 struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
@@ -181,6 +201,7 @@ struct FAST_DFA {     // one heap block, which trans owns; part of a FAST_CACHE
     int n_accels;
     long block_bytes;   // bytes the block scans have read (as far as the pieces they answered)
     long wake_at;       // block_bytes at which the resting states get their flags back
+    FAST_DENSITY density;
 };
 
 constexpr short FAST_ACCEL_UNTRIED = -1;   // the block scan has not yet seen the state loop
@@ -282,7 +303,8 @@ int fast_scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool un
 int fast_scan_from_literal(const FAST_ENGINE *fast, FAST_CACHE *cache, const unsigned char *text,
                            int limit, int literal);
 // The first complete line piece of block[0, length) whose text holds a match of the
-// pattern, for a pattern without required literals. A piece ends after a newline or after
+// pattern (of any pattern: one with required literals has states of its own for it,
+// block_scan_kind). A piece ends after a newline or after
 // piece_size bytes; its text is the piece up to its first NUL byte, without the newline.
 // folded: each text is matched folded to lower case. Returns the piece's offset with
 // *certain set, or, when the cache gives out, the offset of the piece it gave out in

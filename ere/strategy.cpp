@@ -34,6 +34,10 @@
 //     aimed walk declined.
 // Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
 // it), so the order only decides how fast the answer comes.
+// The block search (ere_block_first_match, ere_block_candidate) runs the lazy DFA through
+// the pieces for a pattern without a required literal; for one with literals it finds
+// the next literal, unless the handle has measured them to be dense (literals_dense),
+// when the block scan answers for a while.
 // ere_line_matches_all is the successive ere_match_fwd calls it stands for: with the fast
 // engines on (they need no record), the string's occurrences for a pattern that is one,
 // else the prefilter and then one pass of the lazy DFA (dfa_every_match, fast.cpp) find
@@ -45,7 +49,9 @@
 // the compiled program is only read, the handle's scratch written.
 // Tested by ere_match_test.cpp, ere_fast_test.cpp, ere_diff_test.cpp and, through the
 // command, trawlex_skip_test.cpp and the CLI suites in both builds.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "ere_block.h"
@@ -133,8 +139,13 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
     return answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, start, length, nullptr, -1}).found;
 }
 
+// A line that the string search stopped at and that does not match counts for
+// literals_dense.
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal) {
-    return answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, 0, length, nullptr, literal}).found;
+    bool found =
+        answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, 0, length, nullptr, literal}).found;
+    if (!found && literal >= 0 && ere->cache != nullptr) ++ere->cache->dfa.density.failed;
+    return found;
 }
 
 int ere_line_matches_all(ERE *ere, int flags, const char *text, int length, ERE_SPAN *spans,
@@ -184,12 +195,70 @@ const char *ere_block_candidate(const ERE *ere, const char *block, size_t length
     return block;
 }
 
+namespace {
+
+constexpr int DENSITY_ROUND = 64;            // calls between two looks at what they cost
+constexpr size_t DENSE_FAILED_BYTES = 96;    // bytes of block per line that did not match
+constexpr size_t DENSE_MATCHED_BYTES = 16;   // and a line that did, which the scan stops at
+constexpr long DENSE_SCAN_MIN = 16 << 10;    // how long the block scan answers after a round
+constexpr long DENSE_SCAN_MAX = 1 << 20;     // that found dense literals, doubled each time
+
+// Whether the block scan answers for a pattern with required literals. The string search
+// costs a search and a line scan for each line it stops at, which the scan ends early
+// when the line matches and takes to the line's end, from literal to literal, when it
+// does not; the block scan reads every byte once and stops at each match. So the string
+// search is measured over rounds of calls (each call comes after the line that the last
+// one stopped at, and a line that did not match is counted by
+// ere_line_matches_at_literal): when a round's calls moved on in their blocks fewer bytes
+// than its lines cost (measured on the peer comparison's texts), the block scan answers
+// for a while, and then the string search is measured again, as the text may change.
+// Rounds found dense one after another double the while, from DENSE_SCAN_MIN up to
+// DENSE_SCAN_MAX: a short stretch of dense literals in a sparse text (where the block
+// scan costs more than the string search) costs little.
+bool literals_dense(FAST_DFA &dfa, const char *block, size_t length) {
+    FAST_DENSITY &density = dfa.density;
+    if (density.scan_until > 0) {
+        if (dfa.block_bytes < density.scan_until) return true;
+        density.scan_until = 0;
+        density.last_block = nullptr;
+    }
+    // Only a call in the same block as the last one tells how far it moved (a refill
+    // moves the bytes); the pointers are compared as numbers, as they may lie apart.
+    auto at = reinterpret_cast<uintptr_t>(block);
+    auto last = reinterpret_cast<uintptr_t>(density.last_block);
+    if (density.last_block != nullptr && at >= last && at - last <= density.last_length) {
+        density.moved += at - last;
+        if (++density.calls == DENSITY_ROUND) {
+            size_t failed = std::min<size_t>(density.failed, DENSITY_ROUND);
+            size_t cost = failed * DENSE_FAILED_BYTES;
+            size_t matched = (DENSITY_ROUND - failed) * DENSE_MATCHED_BYTES;
+            if (density.moved + matched < cost) {
+                density.scan_bytes =
+                    std::clamp(density.scan_bytes * 2, DENSE_SCAN_MIN, DENSE_SCAN_MAX);
+                density.scan_until = dfa.block_bytes + density.scan_bytes;
+            } else {
+                density.scan_bytes = 0;
+            }
+            density.calls = 0;
+            density.moved = 0;
+            density.failed = 0;
+        }
+    }
+    density.last_block = block;
+    density.last_length = length;
+    return density.scan_until > 0;
+}
+
+}   // namespace
+
 // The block scan of the lazy DFA (dfa.cpp) takes the patterns that ere_block_candidate
-// cannot help: those without a required literal.
+// cannot help, those without a required literal, and those whose literals are dense.
 int ere_block_first_match(ERE *ere, const char *block, size_t length, size_t piece_size, int folded,
                           const char **piece) {
     ere->match_error = ERE_OK;
-    if (!fast_engines_on(ere) || ere->fast->n_literals > 0) return ERE_BLOCK_DECLINED;
+    if (!fast_engines_on(ere) ||
+        (ere->fast->n_literals > 0 && !literals_dense(ere->cache->dfa, block, length)))
+        return ERE_BLOCK_DECLINED;
     bool certain = false;
     long at = fast_scan_block(ere->fast, ere->cache, reinterpret_cast<const unsigned char *>(block),
                               static_cast<long>(length), static_cast<long>(piece_size), folded != 0,

@@ -237,6 +237,22 @@ size_t piece_end(const std::string &block, size_t piece, size_t piece_size) {
     return std::min(newline == std::string::npos ? block.size() : newline + 1, piece + piece_size);
 }
 
+// The block scan's answer for the pieces of block (ere_block_first_match's). A pattern
+// with required literals is scanned directly: the library asks the block scan for it
+// only while the literals come thick.
+int block_scan_answer(ERE *ere, const std::string &block, size_t piece_size, bool folded,
+                      const char **piece) {
+    if (ere->fast->n_literals == 0)
+        return ere_block_first_match(ere, block.data(), block.size(), piece_size, folded, piece);
+    bool certain = false;
+    long at = fast_scan_block(
+        ere->fast, ere->cache, reinterpret_cast<const unsigned char *>(block.data()),
+        static_cast<long>(block.size()), static_cast<long>(piece_size), folded, &certain);
+    if (at == FAST_SCAN_NONE) return ERE_BLOCK_NONE;
+    *piece = block.data() + at;
+    return certain ? ERE_BLOCK_MATCH : ERE_BLOCK_MAYBE;
+}
+
 // The complete pieces of block whose lines match, found as the line search finds them
 // with the block scan (again after each piece it answers; one it is not sure of is
 // matched alone, here by the walk), or by the walk alone.
@@ -249,8 +265,7 @@ std::vector<size_t> matching_pieces(ERE *ere, const std::string &block, size_t p
         bool matches = found != std::string::npos;
         if (by_block_scan) {
             const char *piece = nullptr;
-            int answer =
-                ere_block_first_match(ere, rest.data(), rest.size(), piece_size, folded, &piece);
+            int answer = block_scan_answer(ere, rest, piece_size, folded, &piece);
             EXPECT_NE(answer, ERE_BLOCK_DECLINED);
             if (answer == ERE_BLOCK_NONE || answer == ERE_BLOCK_DECLINED) break;
             found = static_cast<size_t>(piece - rest.data());
@@ -328,6 +343,53 @@ TEST(EreFast, BlockScanSkipsGiveTheWalksPieces) {
                 bool folded = row.cflags & ERE_NOCASE;
                 std::vector<size_t> expected =
                     matching_pieces(ere.get(), row.block, piece_size, folded, false);
+                EXPECT_EQ(matching_pieces(ere.get(), row.block, piece_size, folded, true),
+                          expected);
+                if (cache_states == 0) {
+                    EXPECT_GT(ere->cache->dfa.n_accels, 0) << "nothing skipped";
+                }
+            }
+}
+
+// The block scan of patterns with required literals, whose states are not those of the
+// line scans (which jump from a state with nothing in flight to the next literal): the
+// state with nothing in flight skips to the bytes that may start a match.
+std::vector<SKIP_CASE> literal_skip_cases() {
+    std::vector<SKIP_CASE> cases;
+    for (size_t at : {0, 499, 500, 1199})
+        cases.push_back(
+            {"dotted numbers, one in a line of 1200 bytes", "[0-9]+\\.[0-9]+\\.[0-9]+", 0,
+             repeated("v1.2 and 3. or .4 of 5.6\n", 40) +
+                 line_with(1200, 'x', at, '7').replace(at, 1, "1.2.3") + "no dots\n9.8.7\n"});
+    cases.push_back({"a NUL byte ends the text of its piece", "[a-z]+_[0-9]+", 0,
+                     std::string("ab_\0"
+                                 "1 after the NUL\n",
+                                 16) +
+                         repeated("x_y _1 b_\n", 30) + "tail a_1\n"});
+    cases.push_back(
+        {"folded: the literal among upper case", "[a-z]+_[0-9]+", ERE_NOCASE,
+         repeated("AB_X C_ _9 D_E\n", 40) + "FOO_42\n" + repeated("q_q\n", 20) + "z_0\n"});
+    cases.push_back(
+        {"at the line start", "^ab_[0-9]", 0,
+         repeated("ab_x ab_1\n", 30) + "ab_7 here\n" + line_with(600, '_', 0, 'a') + "ab_0\n"});
+    return cases;
+}
+
+TEST(EreFast, BlockScanOfPatternsWithLiteralsGivesTheWalksPieces) {
+    for (const SKIP_CASE &row : literal_skip_cases())
+        for (int cache_states : {0, 3})
+            for (size_t piece_size : {500, 37}) {
+                SCOPED_TRACE(std::string(row.name) + " (" + row.pattern + "), cache " +
+                             std::to_string(cache_states) + ", pieces of " +
+                             std::to_string(piece_size));
+                DFA_CACHE_SWITCH cache(cache_states);
+                ERE_PTR ere = compile_pattern(row.pattern, row.cflags);
+                ASSERT_NE(ere, nullptr);
+                ASSERT_GT(ere->fast->n_literals, 0);
+                bool folded = row.cflags & ERE_NOCASE;
+                std::vector<size_t> expected =
+                    matching_pieces(ere.get(), row.block, piece_size, folded, false);
+                EXPECT_FALSE(expected.empty());
                 EXPECT_EQ(matching_pieces(ere.get(), row.block, piece_size, folded, true),
                           expected);
                 if (cache_states == 0) {

@@ -427,9 +427,10 @@ std::string lines_for_block_scan(std::mt19937 &rng) {
 
 // The line loop of the search as search.cpp runs it, without -v: the numbers of the lines
 // found to match (with counted pieces; jumps keep no numbers, so then 1, 2, ...); *known:
-// how many the block scan said match without a match call.
+// how many the block scan said match without a match call; *offsets: how many lines came
+// with the offset of a required literal, which only the literals' string search gives.
 std::vector<unsigned long> looped_matching_lines(ERE *ere, const std::string &data, bool folded,
-                                                 bool counted, int *known) {
+                                                 bool counted, int *known, int *offsets) {
     FILE *file = file_with(data);
     auto reader = std::make_unique<LINE_READER>();
     reader_open(reader.get(), fileno(file), nullptr);
@@ -444,6 +445,7 @@ std::vector<unsigned long> looped_matching_lines(ERE *ere, const std::string &da
         line_number += skipped + 1;
         std::string line(text, static_cast<size_t>(length));
         if (folded) line = folded_copy(line);
+        if (literal >= 0) ++*offsets;
         bool matched = literal == SKIP_PIECE_MATCHES;
         if (matched) {
             ++*known;
@@ -489,15 +491,94 @@ TEST(TrawlexSkip, BlockScanPassesOverThePiecesWithoutAMatch) {
         std::vector<unsigned long> expected = plain_matching_lines(ere, data, folded);
         for (bool counted : {true, false}) {
             SCOPED_TRACE(counted ? "counted" : "jumping");
-            int known = 0;
+            int known = 0, offsets = 0;
             std::vector<unsigned long> found =
-                looped_matching_lines(ere, data, folded, counted, &known);
+                looped_matching_lines(ere, data, folded, counted, &known, &offsets);
             if (counted) {
                 EXPECT_EQ(found, expected);
             } else {
                 EXPECT_EQ(found.size(), expected.size());
             }
             EXPECT_GT(known, 0) << "the block scan never said a piece matches";
+        }
+        ere_discard(ere);
+    }
+}
+
+// Stretches of lines that mostly hold a required literal and mostly do not match,
+// between stretches without it, each stretch longer than the block scan answers for at
+// once, so that the search takes the block scan and goes back to the string search more
+// than once; one line in about 30 starts or ends with a word that matches; some lines
+// past the piece size, a few with NUL bytes, some in upper case.
+std::string dense_then_sparse_lines(std::mt19937 &rng) {
+    static const char *const failing[] = {"ab_x", "b_c", "_",  "ba_", "_.",   "c_.",
+                                          "1.b",  ".",   "x_", "B.C", "AB_X", "c_"};
+    static const char *const matching[] = {"a_1", "3.4.5", "ab_0", "1.9_", "A_9", "AB_12"};
+    static const char *const sparse[] = {"abc", "ba", "c0", "12", "AB", "z9"};
+    std::string data;
+    for (int stretch = 0; stretch < 5; ++stretch) {
+        bool dense = stretch % 2 == 0;
+        size_t stretch_end = data.size() + (dense ? 600000 : 300000);
+        while (data.size() < stretch_end) {
+            size_t words = 1 + rng() % 12;
+            bool long_line = rng() % 200 == 0;   // past a piece's cut
+            if (long_line) words += 150;
+            bool planted = rng() % 30 == 0;
+            bool planted_first = rng() % 2 == 0;
+            size_t plant = rng() % std::size(matching);
+            std::string line = planted && planted_first ? std::string(matching[plant]) + " " : "";
+            for (size_t i = 0; i < words; ++i) {
+                size_t pick = rng() % (dense ? std::size(failing) : std::size(sparse));
+                line += dense ? failing[pick] : sparse[pick];
+                line += ' ';
+            }
+            if (planted && !planted_first) line += matching[plant];
+            bool nul = rng() % 100 == 0;
+            size_t nul_at = rng() % (line.size() + 1);
+            if (nul) line.insert(nul_at, 1, '\0');
+            data += line + '\n';
+        }
+    }
+    return data;
+}
+
+struct DENSE_CASE {
+    const char *pattern;
+    int compile_flags;   // ERE_NOCASE: the lines are folded (-i)
+};
+
+const DENSE_CASE dense_cases[] = {
+    {"[a-z]+_[0-9]+", 0},      {"[a-z]+_[0-9]+", ERE_NOCASE}, {"[0-9]+\\.[0-9]+\\.[0-9]+", 0},
+    {"^ab_[0-9]", ERE_NOCASE}, {"(x|1)\\.[0-9y]_", 0},        {"_[0-9]+$", ERE_NOCASE},
+};
+
+// Where the literals come thick and the lines that hold them mostly fail, the block scan
+// answers for the pattern with literals too; it and the string search must find the
+// lines that a match call on each line finds, and both must have answered.
+TEST(TrawlexSkip, DenseLiteralsGiveTheLinesOfThePlainSearch) {
+    std::mt19937 rng(29);
+    for (const DENSE_CASE &row : dense_cases) {
+        SCOPED_TRACE(row.pattern);
+        SCOPED_TRACE(row.compile_flags == ERE_NOCASE ? "folded" : "plain");
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, row.compile_flags, &error);
+        ASSERT_NE(ere, nullptr);
+        std::string data = dense_then_sparse_lines(rng);
+        bool folded = row.compile_flags == ERE_NOCASE;
+        std::vector<unsigned long> expected = plain_matching_lines(ere, data, folded);
+        EXPECT_GT(expected.size(), 10u);
+        for (bool counted : {true, false}) {
+            SCOPED_TRACE(counted ? "counted" : "jumping");
+            int known = 0, offsets = 0;
+            std::vector<unsigned long> found =
+                looped_matching_lines(ere, data, folded, counted, &known, &offsets);
+            if (counted) {
+                EXPECT_EQ(found, expected);
+            } else {
+                EXPECT_EQ(found.size(), expected.size());
+            }
+            EXPECT_GT(known, 0) << "the block scan never answered";
+            EXPECT_GT(offsets, 0) << "the string search never answered";
         }
         ere_discard(ere);
     }

@@ -1,9 +1,11 @@
 // skip.h: block-level rejection in the line search: before each piece is taken, the
 // buffered bytes are searched once for the first place where a match of the pattern can
 // touch them, and the complete pieces that end before it, which hold no match, are
-// passed over without a match call. A pattern with a required literal is searched for
-// it (ere_block_candidate); one without has its automaton run through the pieces
-// (ere_block_first_match), which also says whether the piece it stops at matches.
+// passed over without a match call. The pattern's automaton is run through the pieces
+// (ere_block_first_match), which also says whether the piece it stops at matches, for a
+// pattern without a required literal, and for one whose literals the library finds to
+// come thick in the text; else the text is searched for the literal
+// (ere_block_candidate).
 // Inline: it runs once per line taken, where a call costs as much as the rest of it.
 // Invariants: only complete pieces that end at or before the candidate (or before the
 // end of the buffered bytes, when there is none) are passed over, so no piece that may
