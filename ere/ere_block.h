@@ -33,9 +33,11 @@ const char *ere_block_candidate(const ERE *ere, const char *block, size_t length
 #define ERE_BLOCK_NONE 3     /* no complete piece holds a match */
 
 /* For a pattern without a required literal, where ere_block_candidate can rule nothing
- * out: the block is cut into line pieces as a line reader cuts its input (a piece ends
- * after a newline or after piece_size bytes; the line is the piece up to its first NUL
- * byte, without a trailing newline), and the answer is where the first complete piece
+ * out, and for one whose literal the handle has found dense in the text lately (the
+ * string search would stop at nearly every line): the block is cut into line pieces as
+ * a line reader cuts its input (a piece ends after a newline or after piece_size bytes;
+ * the line is the piece up to its first NUL byte, without a trailing newline), and the
+ * answer is where the first complete piece
  * lies whose line ere_line_matches(ere, 0, line, 0, its length) would find to match
  * (folded: the line is matched folded to lower case; the pattern was compiled with
  * ERE_NOCASE). Bytes after the last piece end, fewer than piece_size, are no complete
@@ -58,6 +60,13 @@ int ere_line_matches(ERE *ere, int flags, const char *text, int start, int lengt
  * a match before it. -1, or an offset past the line, asks ere_line_matches. Implemented
  * in strategy.cpp. */
 int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int length, int literal);
+
+/* ere_match_fwd(ere, flags, text, 0, match_start, match_length, subs) for a line whose
+ * length (of the NUL-terminated text) the caller knows, and where the first required
+ * literal starts in it, as ere_line_matches_at_literal takes it (-1: not known).
+ * Implemented in strategy.cpp. */
+int ere_line_first_match(ERE *ere, int flags, const char *text, int length, int literal,
+                         int *match_start, int *match_length, ERE_SUBS *subs);
 
 /* A match in a text: bytes [start, end). */
 typedef struct {

@@ -428,7 +428,8 @@ struct ERE_CALL {
     int start;          // the first offset a match may begin at
     int end;            // no match ends after this offset
     ERE_SUBS *subs;     // the record wanted, or null; always null for ERE_OP_ANY
-    int literal;        // ERE_OP_ANY: where the first required literal starts, or -1
+    int literal;        // where the first required literal starts (ERE_OP_ANY, and
+                        //   ERE_OP_FIRST from a line's start), or -1
 };
 
 struct ERE_ANSWER {
@@ -462,6 +463,10 @@ void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape);
 // shape not found, ERE_STOP_AT_FINISH, a match too long for its tables).
 bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,
                            int start, int length, ERE_SUBS *subs);
+// sequence_first.cpp: the first match from offset 0 and its record, for a pattern of the
+// class-sequence shape, in one pass over the text; declines every other call, and a text
+// that would take more than a few passes.
+bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // class_group.cpp: the shape of tree into *shape (shape->found false when it has not).
 void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape);
 // class_group.cpp: the walk's answer for a pattern of that shape, found by trying the

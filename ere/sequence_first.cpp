@@ -2,7 +2,7 @@
 // sequence of byte tests, each alone or repeated, with groups around runs of them (the
 // shape class_sequence.cpp reads: '([a-z]+)_([a-z]+)', '(\d{4})-(\d\d)'), found in one
 // pass over the line instead of the lazy DFA's scans and the record's own pass.
-// Exported: ere_line_first_match (ere_line_record.h).
+// Exported to the library: sequence_first_answer (ere_internal.h).
 //
 // From a start s, the positions where tests 0..i-1 can have taken the bytes form a set
 // R_i: R_0 = {s}, and R_i+1 holds every p + c for p in R_i and a count c within test i's
@@ -21,17 +21,15 @@
 // The bytes the tests look at are counted (the search for the single byte passes over
 // the line once): a line that would take more than a few passes over its bytes (starts
 // that fail late, many times over), a range list longer than it holds, or a match too
-// long for the record's tables goes to ere_match_fwd instead, as does every pattern of
-// another shape, every call without a record, and every call while the walk is forced.
-// Invariants: the shape is only read; all scratch is on the stack; the handle's
-// match_error is set as every match call sets it. The runs of a set stop at the line's
+// long for the record's tables is declined (the other engines answer it), as is every
+// pattern of another shape, every call without a record or from another offset than 0.
+// Invariants: the handle is only read; all scratch is on the stack. The runs of a set stop at the line's
 // terminating NUL, which no byte set holds, so they need no test of the length.
 // Tested by ere_line_record_test.cpp (against the walk's ere_match_fwd).
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "ere_line_record.h"
 #include "fast.h"
 
 namespace {
@@ -213,29 +211,27 @@ SEARCH first_match(const CLASS_SEQUENCE_SHAPE &shape, int min_len, bool shortest
 
 }   // namespace
 
-int ere_line_first_match(ERE *ere, int flags, const char *text, int length, int literal,
-                         int *match_start, int *match_length, ERE_SUBS *subs) {
+bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
-    if (!shape.found || subs == nullptr || (flags & ERE_STOP_AT_FINISH) ||
-        ere_testing_engine() == ERE_TESTING_ENGINE_WALK)
-        return ere_match_fwd(ere, flags, text, 0, match_start, match_length, subs);
-    LINE line{reinterpret_cast<const unsigned char *>(text), length,
-              SEQUENCE_PASSES * length + SEQUENCE_MORE};
+    if (!shape.found || call.op != ERE_OP_FIRST || call.subs == nullptr || call.start != 0 ||
+        (call.flags & ERE_STOP_AT_FINISH))
+        return false;
+    LINE line{reinterpret_cast<const unsigned char *>(call.text), call.end,
+              SEQUENCE_PASSES * call.end + SEQUENCE_MORE};
     int start = 0, end = 0;
     // The required literal, when it is the key byte alone, is where the caller saw it.
     const FAST_ENGINE *fast = ere->fast;
     bool literal_is_byte = fast != nullptr && fast->n_literals == 1 && fast->literals[0].len == 1;
-    int first_key = literal_is_byte ? literal : -1;
-    switch (first_match(shape, ere->min_len, (flags & ERE_SHORTEST) != 0, line, first_key, &start,
-                        &end)) {
-    case SEARCH_NONE: ere->match_error = ERE_OK; return 0;
+    int first_key = literal_is_byte ? call.literal : -1;
+    switch (first_match(shape, ere->min_len, (call.flags & ERE_SHORTEST) != 0, line, first_key,
+                        &start, &end)) {
+    case SEARCH_NONE: *answer = ERE_ANSWER{false, 0, 0}; return true;
     case SEARCH_FOUND:
-        if (!class_sequence_record(shape, flags, text, start, end - start, subs)) break;
-        ere->match_error = ERE_OK;
-        *match_start = start;
-        *match_length = end - start;
-        return 1;
-    case SEARCH_GAVE_UP: break;
+        if (!class_sequence_record(shape, call.flags, call.text, start, end - start, call.subs))
+            return false;
+        *answer = ERE_ANSWER{true, start, end - start};
+        return true;
+    case SEARCH_GAVE_UP: return false;
     }
-    return ere_match_fwd(ere, flags, text, 0, match_start, match_length, subs);
+    return false;
 }

@@ -1,13 +1,15 @@
 // strategy.cpp: which engine answers a match call, and why. Every match operation of the
 // library comes through here: ere_match, ere_match_fwd, ere_match_bwd (ere.h),
-// ere_line_matches, ere_line_matches_at_literal, ere_line_matches_all,
-// ere_block_candidate and ere_block_first_match (ere_block.h). Exported: those eight and
-// ere_match_error; to tests, ere_testing_force_engine / ere_testing_engine
-// (ere_internal.h).
+// ere_line_matches, ere_line_matches_at_literal, ere_line_first_match,
+// ere_line_matches_all, ere_block_candidate and ere_block_first_match (ere_block.h).
+// Exported: those nine and ere_match_error; to tests, ere_testing_force_engine /
+// ere_testing_engine (ere_internal.h).
 //
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
-// match. Then the engines, in the order they are asked (each answers or declines,
-// ERE_ENGINE):
+// match. A first match with its record, for a pattern that is a sequence of byte tests
+// with groups, is then found in one pass over the text (sequence_first.cpp) unless it
+// would take more than a few passes. Then the engines, in the order they are asked (each answers
+// or declines, ERE_ENGINE):
 //  0. A pattern that is one string is answered by finding the string (whole_literal.cpp).
 //  1. The prefilter (prefilter.cpp): a text without any required literal where a match
 //     would lie has no match.
@@ -78,6 +80,11 @@ bool class_group_on(const ERE *ere) {
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
+bool sequence_first_on(const ERE *ere) {
+    return ere->class_sequence.found &&
+           forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
+}
+
 constexpr ERE_ENGINE *fast_engines[] = {whole_literal_answer, prefilter_answer, dfa_answer,
                                         nearest_answer};
 
@@ -87,6 +94,7 @@ ERE_ANSWER answer_call(ERE *ere, const ERE_CALL &call) {
     // A search whose every start lies closer to the end than min_len has nothing to try.
     // (ere_match makes its one attempt whatever the length.)
     if (call.op != ERE_OP_AT && call.end - ere->min_len < call.start) return answer;
+    if (sequence_first_on(ere) && sequence_first_answer(ere, call, &answer)) return answer;
     if (fast_engines_on(ere))
         for (ERE_ENGINE *engine : fast_engines) {
             if (!engine(ere, call, &answer)) continue;
@@ -146,6 +154,12 @@ int ere_line_matches_at_literal(ERE *ere, int flags, const char *text, int lengt
         answer_call(ere, ERE_CALL{ERE_OP_ANY, flags, text, 0, length, nullptr, literal}).found;
     if (!found && literal >= 0 && ere->cache != nullptr) ++ere->cache->dfa.density.failed;
     return found;
+}
+
+int ere_line_first_match(ERE *ere, int flags, const char *text, int length, int literal,
+                         int *match_start, int *match_length, ERE_SUBS *subs) {
+    ERE_CALL call{ERE_OP_FIRST, flags, text, 0, length, subs, literal};
+    return report(answer_call(ere, call), match_start, match_length);
 }
 
 int ere_line_matches_all(ERE *ere, int flags, const char *text, int length, ERE_SPAN *spans,

@@ -1,4 +1,4 @@
-// ere_line_record_test.cpp: ere_line_first_match (ere_line_record.h) gives what the walk's
+// ere_line_record_test.cpp: ere_line_first_match (ere_block.h) gives what the walk's
 // ere_match_fwd gives from offset 0: whether there is a match, its start and length, and
 // its record, for the longest and the shortest match. Patterns that are sequences of byte
 // tests with groups (answered in one pass over the line) and a few of other shapes (handed
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ere.h"
+#include "ere_block.h"
 #include "ere_internal.h"
-#include "ere_line_record.h"
 #include "ere_test_support.h"
 #include "ere_testing_switches.h"
 #include "fast.h"

@@ -21,7 +21,6 @@
 #endif
 
 #include "ere_block.h"
-#include "ere_line_record.h"
 #include "options.h"
 #include "output.h"
 #include "parallel_walk.h"
