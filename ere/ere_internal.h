@@ -463,9 +463,9 @@ void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape);
 // shape not found, ERE_STOP_AT_FINISH, a match too long for its tables).
 bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,
                            int start, int length, ERE_SUBS *subs);
-// sequence_first.cpp: the first match from offset 0 and its record, for a pattern of the
-// class-sequence shape, in one pass over the text; declines every other call, and a text
-// that would take more than a few passes.
+// sequence_first.cpp: the first match from offset 0 and its record (or whether there is
+// a match, ERE_OP_ANY), for a pattern of the class-sequence shape, in one pass over the
+// text; declines every other call, and a text that would take more than a few passes.
 bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // class_group.cpp: the shape of tree into *shape (shape->found false when it has not).
 void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape);

@@ -22,7 +22,10 @@
 // the line once): a line that would take more than a few passes over its bytes (starts
 // that fail late, many times over), a range list longer than it holds, or a match too
 // long for the record's tables is declined (the other engines answer it), as is every
-// pattern of another shape, every call without a record or from another offset than 0.
+// pattern of another shape and every call from another offset than 0. Besides the first
+// match with its record it answers whether a line matches at all (its first match
+// found, no record taken), which costs less than the automaton's scan where most lines
+// that hold the key byte fail.
 // Invariants: the handle is only read; all scratch is on the stack. The runs of a set stop at the line's
 // terminating NUL, which no byte set holds, so they need no test of the length.
 // Tested by ere_line_record_test.cpp (against the walk's ere_match_fwd).
@@ -213,8 +216,9 @@ SEARCH first_match(const CLASS_SEQUENCE_SHAPE &shape, int min_len, bool shortest
 
 bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
-    if (!shape.found || call.op != ERE_OP_FIRST || call.subs == nullptr || call.start != 0 ||
-        (call.flags & ERE_STOP_AT_FINISH))
+    bool whether = call.op == ERE_OP_ANY;   // only whether there is a match
+    if (!shape.found || (call.op != ERE_OP_FIRST && !whether) ||
+        (call.subs == nullptr && !whether) || call.start != 0 || (call.flags & ERE_STOP_AT_FINISH))
         return false;
     LINE line{reinterpret_cast<const unsigned char *>(call.text), call.end,
               SEQUENCE_PASSES * call.end + SEQUENCE_MORE};
@@ -227,7 +231,8 @@ bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
                         &start, &end)) {
     case SEARCH_NONE: *answer = ERE_ANSWER{false, 0, 0}; return true;
     case SEARCH_FOUND:
-        if (!class_sequence_record(shape, call.flags, call.text, start, end - start, call.subs))
+        if (!whether &&
+            !class_sequence_record(shape, call.flags, call.text, start, end - start, call.subs))
             return false;
         *answer = ERE_ANSWER{true, start, end - start};
         return true;

@@ -6,9 +6,9 @@
 // ere_testing_engine (ere_internal.h).
 //
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
-// match. A first match with its record, for a pattern that is a sequence of byte tests
-// with groups, is then found in one pass over the text (sequence_first.cpp) unless it
-// would take more than a few passes. Then the engines, in the order they are asked (each answers
+// match. A first match with its record, or whether there is a match, for a pattern that
+// is a sequence of byte tests with groups, is then found in one pass over the text
+// (sequence_first.cpp) unless it would take more than a few passes. Then the engines, in the order they are asked (each answers
 // or declines, ERE_ENGINE):
 //  0. A pattern that is one string is answered by finding the string (whole_literal.cpp).
 //  1. The prefilter (prefilter.cpp): a text without any required literal where a match
