@@ -213,7 +213,8 @@ namespace {
 
 constexpr int DENSITY_ROUND = 64;            // calls between two looks at what they cost
 constexpr size_t DENSE_FAILED_BYTES = 96;    // bytes of block per line that did not match
-constexpr size_t DENSE_MATCHED_BYTES = 16;   // and a line that did, which the scan stops at
+constexpr size_t DENSE_MATCHED_BYTES = 96;   // and per line that did: the scan stops and
+                                             // starts again at each, as dear as a failure
 constexpr long DENSE_SCAN_MIN = 16 << 10;    // how long the block scan answers after a round
 constexpr long DENSE_SCAN_MAX = 1 << 20;     // that found dense literals, doubled each time
 
@@ -224,8 +225,9 @@ constexpr long DENSE_SCAN_MAX = 1 << 20;     // that found dense literals, doubl
 // search is measured over rounds of calls (each call comes after the line that the last
 // one stopped at, and a line that did not match is counted by
 // ere_line_matches_at_literal): when a round's calls moved on in their blocks fewer bytes
-// than its lines cost (measured on the peer comparison's texts), the block scan answers
-// for a while, and then the string search is measured again, as the text may change.
+// than its lines cost (weights measured on source and documentation text), the block
+// scan answers for a while, and then the string search is measured again, as the text
+// may change.
 // Rounds found dense one after another double the while, from DENSE_SCAN_MIN up to
 // DENSE_SCAN_MAX: a short stretch of dense literals in a sparse text (where the block
 // scan costs more than the string search) costs little.
