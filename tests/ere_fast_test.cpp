@@ -328,9 +328,10 @@ std::vector<SKIP_CASE> skip_cases() {
 
 // Each block is searched with the default cache (where some state must skip) and with
 // one of 3 states, which the scans flush while states skip; pieces of 500 bytes and of
-// 37, which cut lines in the middle of skips.
-TEST(EreFast, BlockScanSkipsGiveTheWalksPieces) {
-    for (const SKIP_CASE &row : skip_cases())
+// 37, which cut lines in the middle of skips. with_literals: the patterns have required
+// literals (and each block a match), or none.
+void expect_block_scan_gives_walks_pieces(const std::vector<SKIP_CASE> &cases, bool with_literals) {
+    for (const SKIP_CASE &row : cases)
         for (int cache_states : {0, 3})
             for (size_t piece_size : {500, 37}) {
                 SCOPED_TRACE(std::string(row.name) + " (" + row.pattern + "), cache " +
@@ -339,16 +340,27 @@ TEST(EreFast, BlockScanSkipsGiveTheWalksPieces) {
                 DFA_CACHE_SWITCH cache(cache_states);
                 ERE_PTR ere = compile_pattern(row.pattern, row.cflags);
                 ASSERT_NE(ere, nullptr);
-                ASSERT_EQ(ere->fast->n_literals, 0);
+                if (with_literals) {
+                    ASSERT_GT(ere->fast->n_literals, 0);
+                } else {
+                    ASSERT_EQ(ere->fast->n_literals, 0);
+                }
                 bool folded = row.cflags & ERE_NOCASE;
                 std::vector<size_t> expected =
                     matching_pieces(ere.get(), row.block, piece_size, folded, false);
+                if (with_literals) {
+                    EXPECT_FALSE(expected.empty());
+                }
                 EXPECT_EQ(matching_pieces(ere.get(), row.block, piece_size, folded, true),
                           expected);
                 if (cache_states == 0) {
                     EXPECT_GT(ere->cache->dfa.n_accels, 0) << "nothing skipped";
                 }
             }
+}
+
+TEST(EreFast, BlockScanSkipsGiveTheWalksPieces) {
+    expect_block_scan_gives_walks_pieces(skip_cases(), false);
 }
 
 // The block scan of patterns with required literals, whose states are not those of the
@@ -376,26 +388,7 @@ std::vector<SKIP_CASE> literal_skip_cases() {
 }
 
 TEST(EreFast, BlockScanOfPatternsWithLiteralsGivesTheWalksPieces) {
-    for (const SKIP_CASE &row : literal_skip_cases())
-        for (int cache_states : {0, 3})
-            for (size_t piece_size : {500, 37}) {
-                SCOPED_TRACE(std::string(row.name) + " (" + row.pattern + "), cache " +
-                             std::to_string(cache_states) + ", pieces of " +
-                             std::to_string(piece_size));
-                DFA_CACHE_SWITCH cache(cache_states);
-                ERE_PTR ere = compile_pattern(row.pattern, row.cflags);
-                ASSERT_NE(ere, nullptr);
-                ASSERT_GT(ere->fast->n_literals, 0);
-                bool folded = row.cflags & ERE_NOCASE;
-                std::vector<size_t> expected =
-                    matching_pieces(ere.get(), row.block, piece_size, folded, false);
-                EXPECT_FALSE(expected.empty());
-                EXPECT_EQ(matching_pieces(ere.get(), row.block, piece_size, folded, true),
-                          expected);
-                if (cache_states == 0) {
-                    EXPECT_GT(ere->cache->dfa.n_accels, 0) << "nothing skipped";
-                }
-            }
+    expect_block_scan_gives_walks_pieces(literal_skip_cases(), true);
 }
 
 // Skips of a byte or two make a state rest; after 16 KiB more its skips are back.

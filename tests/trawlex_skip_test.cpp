@@ -479,6 +479,28 @@ const BLOCK_SCAN_CASE block_scan_cases[] = {
     {"[ab][bc]|[.]", 0},
 };
 
+// The line loop, counting the lines it passes over and jumping past them, finds the
+// lines of expected (jumping: as many), and the block scan said of a piece that it
+// matches; with string_search, the string search's offsets were used too.
+void expect_loop_finds(ERE *ere, const std::string &data, bool folded,
+                       const std::vector<unsigned long> &expected, bool string_search) {
+    for (bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "counted" : "jumping");
+        int known = 0, offsets = 0;
+        std::vector<unsigned long> found =
+            looped_matching_lines(ere, data, folded, counted, &known, &offsets);
+        if (counted) {
+            EXPECT_EQ(found, expected);
+        } else {
+            EXPECT_EQ(found.size(), expected.size());
+        }
+        EXPECT_GT(known, 0) << "the block scan never said a piece matches";
+        if (string_search) {
+            EXPECT_GT(offsets, 0) << "the string search never answered";
+        }
+    }
+}
+
 TEST(TrawlexSkip, BlockScanPassesOverThePiecesWithoutAMatch) {
     std::mt19937 rng(23);
     for (const BLOCK_SCAN_CASE &row : block_scan_cases) {
@@ -489,18 +511,7 @@ TEST(TrawlexSkip, BlockScanPassesOverThePiecesWithoutAMatch) {
         std::string data = lines_for_block_scan(rng);
         bool folded = row.compile_flags == ERE_NOCASE;
         std::vector<unsigned long> expected = plain_matching_lines(ere, data, folded);
-        for (bool counted : {true, false}) {
-            SCOPED_TRACE(counted ? "counted" : "jumping");
-            int known = 0, offsets = 0;
-            std::vector<unsigned long> found =
-                looped_matching_lines(ere, data, folded, counted, &known, &offsets);
-            if (counted) {
-                EXPECT_EQ(found, expected);
-            } else {
-                EXPECT_EQ(found.size(), expected.size());
-            }
-            EXPECT_GT(known, 0) << "the block scan never said a piece matches";
-        }
+        expect_loop_finds(ere, data, folded, expected, false);
         ere_discard(ere);
     }
 }
@@ -567,19 +578,7 @@ TEST(TrawlexSkip, DenseLiteralsGiveTheLinesOfThePlainSearch) {
         bool folded = row.compile_flags == ERE_NOCASE;
         std::vector<unsigned long> expected = plain_matching_lines(ere, data, folded);
         EXPECT_GT(expected.size(), 10u);
-        for (bool counted : {true, false}) {
-            SCOPED_TRACE(counted ? "counted" : "jumping");
-            int known = 0, offsets = 0;
-            std::vector<unsigned long> found =
-                looped_matching_lines(ere, data, folded, counted, &known, &offsets);
-            if (counted) {
-                EXPECT_EQ(found, expected);
-            } else {
-                EXPECT_EQ(found.size(), expected.size());
-            }
-            EXPECT_GT(known, 0) << "the block scan never answered";
-            EXPECT_GT(offsets, 0) << "the string search never answered";
-        }
+        expect_loop_finds(ere, data, folded, expected, true);
         ere_discard(ere);
     }
 }
