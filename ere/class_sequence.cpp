@@ -198,7 +198,7 @@ void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape) {
     }
     shape->sequence = true;
     shape->found = shape->n_groups > 0;
-    shape->key = key_of(shape->n_tests, shape->tests, shape->tests, false, false);
+    shape->key = key_of(shape->n_tests, shape->tests, shape->tests, true, false);
     block_tests_of(shape);
 }
 

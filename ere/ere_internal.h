@@ -305,7 +305,7 @@ struct CLASS_SEQUENCE_SHAPE {
     int n_tests, n_groups;
     ERE_REPEATED_BYTES tests[CLASS_SEQUENCE_MAX_TESTS];
     CLASS_SEQUENCE_GROUP groups[CLASS_SEQUENCE_MAX_GROUPS];   // in the order they close
-    SEQUENCE_KEY key;   // of tests, its string the key byte alone (a line is short)
+    SEQUENCE_KEY key;                                         // of tests
     // The tests as the block search (sequence_block.cpp) applies them to the bytes of a
     // block, which hold the newlines between its lines: without the newline, and [1]
     // through the fold to lower case (folded text); the keys of those, whole strings.
@@ -488,8 +488,8 @@ bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const c
                            int start, int length, ERE_SUBS *subs);
 // sequence_first.cpp: the first match from offset 0 and its record (or whether there is
 // a match, ERE_OP_ANY), for a pattern of the class-sequence shape, in one pass over the
-// text; declines every other call, a text that would take more than a few passes, and
-// records of a pattern without groups.
+// text; declines every other call (and every pattern without groups), and a text that
+// would take more than a few passes.
 bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // The search of sequence_first.cpp, shared with sequence_block.cpp: a text that the tests
 // `tests` (the shape's, or a row of its block_tests) are applied to; no run passes its

@@ -202,19 +202,21 @@ SEQUENCE_SEARCH sequence_first_match(const CLASS_SEQUENCE_SHAPE &shape, const SE
 bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
     bool whether = call.op == ERE_OP_ANY;   // only whether there is a match
-    if (!shape.sequence || (call.op != ERE_OP_FIRST && !whether) ||
-        (!whether && (call.subs == nullptr || !shape.found)) || call.start != 0 ||
-        (call.flags & ERE_STOP_AT_FINISH))
+    if (!shape.found || (call.op != ERE_OP_FIRST && !whether) ||
+        (call.subs == nullptr && !whether) || call.start != 0 || (call.flags & ERE_STOP_AT_FINISH))
         return false;
     SEQUENCE_TEXT text{reinterpret_cast<const unsigned char *>(call.text), call.end, shape.tests,
                        SEQUENCE_PASSES * call.end + SEQUENCE_MORE};
     int start = 0, end = 0;
-    // The required literal, when it is the key byte alone, is where the caller saw it.
+    // The required literal, when it is the key's string, is where the caller saw it.
     const FAST_ENGINE *fast = ere->fast;
-    bool literal_is_byte = fast != nullptr && fast->n_literals == 1 && fast->literals[0].len == 1;
-    int first_key = literal_is_byte ? call.literal : -1;
-    switch (sequence_first_match(shape, shape.key, ere->min_len, (call.flags & ERE_SHORTEST) != 0,
-                                 text, first_key, &start, &end)) {
+    const SEQUENCE_KEY &key = shape.key;
+    bool literal_is_key = fast != nullptr && fast->n_literals == 1 &&
+                          fast->literals[0].len == key.len &&
+                          std::memcmp(fast->literals[0].bytes, key.string, size_t(key.len)) == 0;
+    int first_key = literal_is_key ? call.literal : -1;
+    switch (sequence_first_match(shape, key, ere->min_len, (call.flags & ERE_SHORTEST) != 0, text,
+                                 first_key, &start, &end)) {
     case SEQUENCE_NONE: *answer = ERE_ANSWER{false, 0, 0}; return true;
     case SEQUENCE_FOUND:
         if (!whether &&

@@ -6,9 +6,11 @@
 // ere_testing_engine (ere_internal.h).
 //
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
-// match. Whether there is a match, for a pattern that is a sequence of byte tests (not one
-// string), or a first match with its record when it has groups, is then found in one
-// pass over the text (sequence_first.cpp) unless it would take more than a few passes.
+// match. A first match with its record, or whether there is a match, for a pattern that
+// is a sequence of byte tests with groups, is then found in one pass over the text
+// (sequence_first.cpp) unless it would take more than a few passes. (Without groups, the
+// lazy DFA's scan is as fast: where a match may start at every byte of a run, the pass
+// tries each of them.)
 // Then the engines, in the order they are asked (each answers or declines, ERE_ENGINE):
 //  0. A pattern that is one string is answered by finding the string (whole_literal.cpp).
 //  1. The prefilter (prefilter.cpp): a text without any required literal where a match
@@ -81,9 +83,14 @@ bool class_group_on(const ERE *ere) {
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
-// (A pattern that is one string has an engine of its own.)
 bool sequence_first_on(const ERE *ere) {
-    return ere->class_sequence.sequence && ere->whole_literal_len == 0 &&
+    return ere->class_sequence.found &&
+           forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
+}
+
+// (A pattern that is one string has a search of its own.)
+bool sequence_block_on(const ERE *ere, bool folded) {
+    return ere->class_sequence.block_key[folded].test >= 0 && ere->whole_literal_len == 0 &&
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
@@ -284,7 +291,7 @@ int ere_block_first_match(ERE *ere, const char *block, size_t length, size_t pie
     ere->match_error = ERE_OK;
     if (!fast_engines_on(ere)) return ERE_BLOCK_DECLINED;
     FAST_DFA &dfa = ere->cache->dfa;
-    bool by_key = sequence_first_on(ere) && ere->class_sequence.block_key[folded != 0].test >= 0;
+    bool by_key = sequence_block_on(ere, folded != 0);
     if (ere->fast->n_literals > 0 && !literals_dense(dfa, block, length, by_key))
         return ERE_BLOCK_DECLINED;
     if (by_key) {
