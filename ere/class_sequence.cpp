@@ -100,6 +100,15 @@ bool counts_by_table(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *byt
     return true;
 }
 
+SEQUENCE_NIBBLES nibbles_of(const ERE_BYTE_SET &set) {
+    SEQUENCE_NIBBLES nibbles{};
+    for (unsigned b = 0; b < 256; b++)
+        if (ere_byte_set_has(set, static_cast<unsigned char>(b)))
+            (b < 0x80 ? nibbles.low : nibbles.high)[b & 15] |=
+                static_cast<unsigned char>(1u << ((b >> 4) & 7));
+    return nibbles;
+}
+
 // Whether set holds exactly one byte, and that one into *byte.
 bool single_byte(const ERE_BYTE_SET &set, unsigned char *byte) {
     int count = 0;
@@ -147,6 +156,12 @@ SEQUENCE_KEY key_of(int n_tests, const ERE_REPEATED_BYTES *keyed, const ERE_REPE
     int after = i + key.len;
     key.needs_next = once && after < n_tests && met[after].min > 0;
     if (key.needs_next) key.next = met[after].bytes;
+    key.by_neighbours =
+        key.len == 1 && !key.folded && key.ends_runs && key.least_before > 0 && key.needs_next;
+    key.neighbours_match = key.by_neighbours && i == 1 && met[0].min == 1 && after == n_tests - 1 &&
+                           met[after].min == 1;
+    key.before_nibbles = nibbles_of(key.before);
+    key.next_nibbles = nibbles_of(key.next);
     return key;
 }
 

@@ -287,6 +287,12 @@ constexpr int CLASS_SEQUENCE_MAX_GROUPS = 20;
 // (sequence_first.cpp): the first test that takes at least one byte and has a single byte
 // in its set, and, when it takes exactly one, the bytes of the tests right after it that
 // take exactly one byte of a set of one; with what the tests around it allow there.
+// A byte set as vector shuffles look it up (sequence_block.cpp): by a byte's low nibble,
+// from `low` for the bytes below 0x80 and from `high` for the others, the bits of the
+// high nibbles (mod 8) that go with it.
+struct SEQUENCE_NIBBLES {
+    unsigned char low[16], high[16];
+};
 struct SEQUENCE_KEY {
     int test;   // the test where the string begins; -1 when no test is a key
     int len;    // bytes of string
@@ -298,6 +304,14 @@ struct SEQUENCE_KEY {
     bool needs_next;       // the key test takes one byte, the test after the string
                            // at least one ...
     ERE_BYTE_SET next;     // ... of these
+    // A one-byte key compared as it is, which those tests rule out where the byte before
+    // it is not in `before` or the byte after it not in `next`: the block search tests
+    // that for many keys at once, with these.
+    bool by_neighbours;
+    // ... and where those tests are one before the key and one after it, each taking one
+    // byte at least, a key that they do not rule out has a match around it.
+    bool neighbours_match;
+    SEQUENCE_NIBBLES before_nibbles, next_nibbles;
 };
 struct CLASS_SEQUENCE_SHAPE {
     bool sequence;   // the pattern has the shape (the other fields hold nothing otherwise)

@@ -6,30 +6,39 @@
 // The block is taken as one text, with tests that take no newline (a match never runs
 // across a line's end) and, folded, that test each byte through the fold. Every match of
 // a piece's line is a match there too: the line is a stretch of the block without a
-// newline, the tests hold no position test and no set holds the NUL. So the first match
-// of the block, searched as the line search searches a line (sequence_first_match: the
-// starts tried in order, each ruled out only when it fails in the block as a whole),
-// starts no later than the first match of any piece, and the pieces before the one where
-// it starts hold none. Only that piece is then found (the line start back from the
-// match, then the cuts of piece_size bytes, the newline after), and the match is one of
-// its line when it ends within the piece's text and no NUL byte comes before it (the line
-// ends there); otherwise the piece's line is searched alone (a match that runs across a
-// cut), and when it has none, the search goes on after the piece.
+// newline, the tests hold no position test and no set holds the NUL. The block is
+// searched as the line search searches a line (sequence_first_match: the keys in order,
+// the starts before each, ruled out only when they fail in the block as a whole), so
+// every match of a piece holds an occurrence of the key at or after the first key that
+// is not ruled out, k, and the pieces before the one that holds k hold none. Only that
+// piece is then found (the line start back from k, then the cuts of piece_size bytes),
+// and the match found at k is one of its line when it lies between the piece's start
+// and its cut and no NUL byte comes before it (the line ends there); otherwise the
+// piece's line is searched alone, and when it has none, the search goes on after it.
+// Most keys are ruled out by the bytes next to them (sequence_key_ruled_out), with AVX2
+// 64 keys at a time; for the commonest sequences (a test, the key, a test) a key that
+// they do not rule out is a match.
 // Bytes looked at are counted against a budget that grows with the way made in the
 // block; a search that runs out of it stops at the piece of the key it was testing
 // (ERE_BLOCK_MAYBE): no match of a piece holds an earlier key.
 // Invariants: the handle is only read; the block only read within [0, length).
 // Tested by ere_sequence_block_test.cpp (against the walk, piece by piece) and
 // ere_diff_test.cpp (random blocks).
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SEQUENCE_BLOCK_AVX2 1
+#endif
 
 #include "ere_block.h"
 #include "ere_internal.h"
+#include "multi_literal.h"
 
 namespace {
 
@@ -39,14 +48,29 @@ constexpr long BLOCK_MORE = 64;
 
 // The occurrences of a key of one byte in a text, 64 positions at a time: while they
 // come thick the next one is a bit of the window, and a window without any is followed
-// by a search for the next one.
+// by a search for the next one. With AVX2, the keys that their neighbours rule out
+// (SEQUENCE_KEY::by_neighbours) are left out of the window's bits.
 struct KEY_SCAN {
     const SEQUENCE_KEY *key;
     const SEQUENCE_TEXT *text;
-    bool by_window;   // the key is one byte, compared as it is
-    int base;         // the window: positions [base, base + 64)
-    uint64_t keys;    // bit i: the key byte at base + i
+    bool by_window;    // the key is one byte, compared as it is
+    bool neighbours;   // ... and the windows leave out the keys ruled out
+    int base;          // the window: positions [base, base + 64)
+    uint64_t keys;     // bit i: the key byte at base + i (and not ruled out)
 };
+
+// The CPU's answer, asked once and kept (-1 until then); threads that ask at once store
+// the same answer.
+std::atomic<int> avx2_answer{-1};
+
+bool avx2_here() {
+    int answer = avx2_answer.load(std::memory_order_relaxed);
+    if (answer < 0) {
+        answer = multi_engine_available(MULTI_PACKED_AVX2) ? 1 : 0;
+        avx2_answer.store(answer, std::memory_order_relaxed);
+    }
+    return answer != 0;
+}
 
 KEY_SCAN key_scan(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text) {
 #if defined(__SSE2__)
@@ -54,8 +78,55 @@ KEY_SCAN key_scan(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text) {
 #else
     bool by_window = false;
 #endif
-    return KEY_SCAN{&key, &text, by_window, -64, 0};
+#if defined(SEQUENCE_BLOCK_AVX2)
+    bool neighbours = by_window && key.by_neighbours && avx2_here();
+#else
+    bool neighbours = false;
+#endif
+    return KEY_SCAN{&key, &text, by_window, neighbours, -64, 0};
 }
+
+#if defined(SEQUENCE_BLOCK_AVX2)
+// Bit j: byte j of bytes is in the set of nibbles.
+__attribute__((target("avx2"))) inline uint32_t members_32(__m256i bytes,
+                                                           const SEQUENCE_NIBBLES &nibbles) {
+    __m256i low = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(nibbles.low)));
+    __m256i high = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(nibbles.high)));
+    __m256i bit_of_high =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                         32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    // A shuffle gives 0 where the index has its top bit: each table answers for its half.
+    __m256i row =
+        _mm256_or_si256(_mm256_shuffle_epi8(low, bytes),
+                        _mm256_shuffle_epi8(high, _mm256_xor_si256(bytes, _mm256_set1_epi8(-128))));
+    __m256i bit = _mm256_shuffle_epi8(
+        bit_of_high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0f)));
+    __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+}
+
+// Of the key bytes at p[0, 64), those with a byte of `before` before them and one of
+// `next` after them; p[-1] and p[64] are read.
+__attribute__((target("avx2"))) uint64_t neighbour_bits(const SEQUENCE_KEY &key,
+                                                        const unsigned char *p) {
+    __m256i byte = _mm256_set1_epi8(static_cast<char>(key.string[0]));
+    uint64_t bits = 0;
+    for (int half = 0; half < 2; half++) {
+        const unsigned char *at = p + 32 * half;
+        __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+        auto keys = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, byte)));
+        if (keys == 0) continue;
+        keys &= members_32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at - 1)),
+                           key.before_nibbles);
+        keys &= members_32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 1)),
+                           key.next_nibbles);
+        bits |= uint64_t(keys) << (32 * half);
+    }
+    return bits;
+}
+#endif
 
 #if defined(__SSE2__)
 uint64_t key_bits(const unsigned char *p, unsigned char byte) {
@@ -79,13 +150,20 @@ int next_key(KEY_SCAN &scan, int s) {
             if (ahead != 0) return scan.base + std::countr_zero(ahead);
             s = scan.base + 64;
         }
+        // (A key at 0 has no byte before it, and those tests rule it out.)
+        if (scan.neighbours && s == 0) s = 1;
         if (text.length - s < 64) break;
         scan.base = s;
         scan.keys = key_bits(text.bytes + s, scan.key->string[0]);
         if (scan.keys == 0) {
             s = sequence_find_key(*scan.key, text, s + 64);
             if (s < 0) return -1;
+            continue;
         }
+#if defined(SEQUENCE_BLOCK_AVX2)
+        if (scan.neighbours && text.length - s > 64)
+            scan.keys = neighbour_bits(*scan.key, text.bytes + s);
+#endif
     }
 #endif
     return sequence_find_key(*scan.key, text, s);
@@ -112,20 +190,19 @@ bool holds_nul(const unsigned char *block, long from, long to) {
     return from < to && std::memchr(block + from, 0, size_t(to - from)) != nullptr;
 }
 
-// Whether the line of the piece [start, text_end) holds a match, given the match
-// [match_start, match_end) of the block that starts in it, before which no match of the
-// block starts.
+// Whether the line of the piece [start, text_end) holds a match: the piece up to its
+// first NUL byte, searched alone.
 SEQUENCE_SEARCH line_matches(const ERE *ere, const unsigned char *block, long start, long text_end,
-                             bool folded, int match_start, int match_end) {
-    if (holds_nul(block, start, match_start)) return SEQUENCE_NONE;   // the line ends before
-    if (match_end <= text_end) return SEQUENCE_FOUND;
+                             bool folded) {
+    const void *nul = std::memchr(block + start, 0, size_t(text_end - start));
+    long end = nul ? static_cast<const unsigned char *>(nul) - block : text_end;
     const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
-    int length = int(text_end - start);
+    int length = int(end - start);
     SEQUENCE_TEXT line{block + start, length, shape.block_tests[folded],
                        BLOCK_PASSES * length + BLOCK_MORE};
-    int line_start = 0, line_end = 0;
+    int match_start = 0, match_end = 0;
     return sequence_first_match(shape, shape.block_key[folded], ere->min_len, true, line, -1,
-                                &line_start, &line_end);
+                                &match_start, &match_end);
 }
 
 }   // namespace
@@ -152,25 +229,31 @@ int sequence_block_first_match(const ERE *ere, const char *block, size_t length,
             s = k + 1;
             continue;
         }
-        text.budget += BLOCK_PASSES * (k - passed);
-        passed = k;
-        int start = 0, end = 0;
-        SEQUENCE_SEARCH found =
-            sequence_key_starts(shape, key, ere->min_len, true, text, &s, k, &start, &end);
-        if (found == SEQUENCE_NONE) continue;
-        bool matched = found == SEQUENCE_FOUND;
-        long at = piece_start(bytes, size, from, matched ? start : k);
+        int start = k - 1, end = k + key.len + 1;   // the match of its neighbours, if it is one
+        SEQUENCE_SEARCH found = SEQUENCE_FOUND;
+        if (!key.neighbours_match) {
+            text.budget += BLOCK_PASSES * (k - passed);
+            passed = k;
+            found = sequence_key_starts(shape, key, ere->min_len, true, text, &s, k, &start, &end);
+            if (found == SEQUENCE_NONE) continue;
+        }
+        // Every match from s on holds an occurrence of the key at k or later: the first
+        // piece with a match is the one that holds k or a later one.
+        long at = piece_start(bytes, size, from, k);
         long cut = at + size;
-        // No newline lies between the piece's start and the match's end: the match is in
-        // its text when it ends before the cut and no NUL byte ends the line before it.
-        if (matched && cut <= text.length && end <= cut && !holds_nul(bytes, at, start)) {
+        // No newline lies between the piece's start and k, nor in the match: the match is
+        // in the piece's text when it lies between the piece's start and its cut, and no
+        // NUL byte ends the line before it.
+        if (found == SEQUENCE_FOUND && start >= at && end <= cut && cut <= text.length &&
+            !holds_nul(bytes, at, start)) {
             *piece = block + at;
             return ERE_BLOCK_MATCH;
         }
         long text_end = text_end_of(bytes, text.length, at, cut);
         if (text_end < 0) return ERE_BLOCK_NONE;
-        SEQUENCE_SEARCH line =
-            matched ? line_matches(ere, bytes, at, text_end, folded, start, end) : SEQUENCE_GAVE_UP;
+        SEQUENCE_SEARCH line = found == SEQUENCE_FOUND
+                                   ? line_matches(ere, bytes, at, text_end, folded)
+                                   : SEQUENCE_GAVE_UP;
         if (line != SEQUENCE_NONE) {
             *piece = block + at;
             return line == SEQUENCE_FOUND ? ERE_BLOCK_MATCH : ERE_BLOCK_MAYBE;

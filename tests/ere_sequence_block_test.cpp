@@ -96,7 +96,8 @@ std::vector<BLOCK_CASE> block_cases() {
          "foo_ _bar FOO_BAR foo__ _\n__\nx_1 Ab_Cd\nfoo_bar\n_ a_b_\nab_Cd_e\n"},
         {"without groups", "[a-z]+_[a-z]+", 0, repeated("A_b c_D __ x_\n", 20) + "a__b x_y\n"},
         {"a NUL byte ends the line before the match", "[a-z]+_[a-z]+", 0,
-         "ab\0 x_y\n"s + "cd_\0ef\n"s + "a\0b_c x_yz\n"s + "last_one\0\n"s},
+         "ab\0 x_y\n"s + "cd_\0ef\n"s + "a\0b_c x_yz\n"s + "last_one\0\n"s +
+             repeated("none\n", 120) + "ab\0 x_y\n"s + repeated("none\n", 120)},
         {"the key at the first test", "_[a-z]+", 0, "a_ _9 __ A_B\n_ \nx _y\n_\n"},
         {"the key at the last test", "[a-z]+_", 0, "_a _ A_ 9_\n__x\nab_\n"},
         {"a key test that repeats", "(_*)(a+)_(b?)", 0, "aa_ ab a\n_a_b\n___aaa\n"},
@@ -107,6 +108,9 @@ std::vector<BLOCK_CASE> block_cases() {
          "v1.2 and 3. or .4\n1..2.3 1.2.\n" + repeated("a.b\n", 10) + "1.22.333\n"},
         {"sets that hold the newline", "[^ ]+=[^ ]+", 0, "a\n=b\nc=\n=d\n x =\ne=f\n"},
         {"a set with the newline before the key", "x[^y]*_", 0, "x\n_\nxy_\nx\n\nab x__\n"},
+        {"a key between two sets, in a long block", "[a-z]+_[0-9]+", 0,
+         repeated("ab_x 1_2 _3 c_ 4_d\n", 8) + "foo_42\n" + repeated("ab_x\n", 20) + "b_5\n" +
+             repeated("yz_ q\n", 20)},
         {"folded: a key that is no letter", "[a-z]+_[0-9]+", ERE_NOCASE,
          repeated("AB_X C_ _9 D_E\n", 10) + "FOO_42\n"},
         {"folded: a key that is a letter", "x[0-9]+", ERE_NOCASE, "X x yx\nX7\nax1\n"},
