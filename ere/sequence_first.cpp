@@ -15,12 +15,14 @@
 // first match is the one from the smallest such s. Its record then comes from the counts
 // (class_sequence_record).
 // Starts are passed over in bulk: when a test that takes at least one byte has a single
-// byte in its set (the '_' above), only the run of the earlier tests' bytes before each
-// such byte can hold a start; when the first test needs a byte, only a byte of its set
-// can start a match; when it has no maximum, the starts after s in the same run of its
-// set reach a subset of R_1 (s), so they fail with s.
-// The bytes the tests look at are counted (the search for the single byte passes over
-// the line once): a line that would take more than a few passes over its bytes (starts
+// byte in its set (the '_' above: the key, with the one-byte tests right after it when
+// it takes one byte), only the run of the earlier tests' bytes before each occurrence can
+// hold a start, and when that byte ends their runs, the bytes next to it often rule them
+// all out at once; when the first test needs a byte, only a byte of its set can start a
+// match; when it has no maximum, the starts after s in the same run of its set reach a
+// subset of R_1 (s), so they fail with s.
+// The bytes the tests look at are counted (the search for the key passes over the line
+// once): a line that would take more than a few passes over its bytes (starts
 // that fail late, many times over), a range list longer than it holds, or a match too
 // long for the record's tables is declined (the other engines answer it), as is every
 // pattern of another shape and every call from another offset than 0. Besides the first

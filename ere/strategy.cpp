@@ -90,7 +90,8 @@ bool sequence_first_on(const ERE *ere) {
 
 // (A pattern that is one string has a search of its own.)
 bool sequence_block_on(const ERE *ere, bool folded) {
-    return ere->class_sequence.block_key[folded].test >= 0 && ere->whole_literal_len == 0 &&
+    const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
+    return shape.sequence && shape.block_key[folded].test >= 0 && ere->whole_literal_len == 0 &&
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
