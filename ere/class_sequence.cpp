@@ -100,6 +100,7 @@ bool counts_by_table(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *byt
     return true;
 }
 
+// The set as the vector loops look it up.
 SEQUENCE_NIBBLES nibbles_of(const ERE_BYTE_SET &set) {
     SEQUENCE_NIBBLES nibbles{};
     for (unsigned b = 0; b < 256; b++)

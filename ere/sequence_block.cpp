@@ -59,6 +59,7 @@ struct KEY_SCAN {
     uint64_t keys;     // bit i: the key byte at base + i (and not ruled out)
 };
 
+#if defined(SEQUENCE_BLOCK_AVX2)
 // The CPU's answer, asked once and kept (-1 until then); threads that ask at once store
 // the same answer.
 std::atomic<int> avx2_answer{-1};
@@ -71,6 +72,7 @@ bool avx2_here() {
     }
     return answer != 0;
 }
+#endif
 
 KEY_SCAN key_scan(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text) {
 #if defined(__SSE2__)

@@ -286,7 +286,7 @@ bool literals_dense(FAST_DFA &dfa, const char *block, size_t length, bool by_key
 
 // The patterns that ere_block_candidate cannot help, those without a required literal,
 // and those whose literals are dense: the search of a sequence's key, and the block scan
-// of the lazy DFA (dfa.cpp) for the others (and when the key search gives up).
+// of the lazy DFA (dfa.cpp) for the others (and for blocks too long for the key search).
 int ere_block_first_match(ERE *ere, const char *block, size_t length, size_t piece_size, int folded,
                           const char **piece) {
     ere->match_error = ERE_OK;

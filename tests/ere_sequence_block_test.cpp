@@ -5,9 +5,9 @@
 // Chosen blocks: NUL bytes before and after matches, lines longer than the piece size
 // with matches across a cut and just inside it, a match in the incomplete last piece,
 // sets that hold the newline, folded text, keys at the first, a middle and the last test,
-// keys of several bytes, keys whose test repeats, near misses; and random blocks over
-// small alphabets with a fixed seed. Then the line loop through ere_block_first_match,
-// where the key's lines come thick, finds the walk's lines.
+// keys of several bytes, keys whose test repeats, near misses, a search that gives up;
+// and random blocks over small alphabets with a fixed seed. Then the line loop through
+// ere_block_first_match, where the key's lines come thick, finds the walk's lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +129,9 @@ std::vector<BLOCK_CASE> block_cases() {
                          line_with(1100, '-', at, "A_MAX;") + "B_MAX.\n"});
     cases.push_back({"a long run before the key, across cuts", "[a-z]+_[a-z]+", 0,
                      std::string(1300, 'a') + "_b\n" + std::string(499, 'c') + "_d\n"});
+    // Each key's starts run to the line's end: the search gives up, unsure of a piece.
+    cases.push_back({"a search that gives up", "a[a_]*_c", 0,
+                     repeated("a_", 1500) + "\n" + repeated("a_b\n", 20) + "a_c\n"});
     cases.push_back({"a NUL byte in a long line", "[a-z]+_[a-z]+", 0,
                      line_with(900, 'k', 10, std::string(1, '\0')).replace(600, 3, "m_n")});
     return cases;
@@ -148,6 +151,7 @@ TEST(EreSequenceBlock, ChosenBlocksGiveTheWalksPieces) {
     }
     EXPECT_EQ(tally.failures, 0);
     EXPECT_GT(tally.matches, 40);
+    EXPECT_GT(tally.unsure, 0);
 }
 
 // Random blocks over a pattern's bytes and the bytes next to them, with newlines, NUL
