@@ -173,6 +173,17 @@ SEQUENCE_SEARCH sequence_key_starts(const CLASS_SEQUENCE_SHAPE &shape, const SEQ
         *s = k + 1;
         return SEQUENCE_NONE;
     }
+    if (key.neighbours_match) {
+        // A test, the key, a test: the first test takes the run before k (as much of it as
+        // it may), the last one what the walk's end asks of the run after the key.
+        const ERE_REPEATED_BYTES &first = text.tests[0], &last = text.tests[shape.n_tests - 1];
+        *start = first.max < 0 ? from : std::max(from, k - first.max);
+        int after = k + key.len;
+        int run = shortest ? 1 : run_end(last.bytes, text, after) - after;
+        *end = after + (last.max < 0 ? run : std::min(run, last.max));
+        *s = k + 1;
+        return SEQUENCE_FOUND;
+    }
     SEQUENCE_SEARCH answer = first_start_in(shape, shortest, text, &from,
                                             std::min(k, text.length - min_len), start, end);
     *s = std::max(from, k + 1);

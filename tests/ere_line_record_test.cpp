@@ -102,6 +102,8 @@ const char *const sequence_patterns[] = {
     "([A-Z]*)x_b(a+)",
     "(a)_(b)",
     "([ab]+)_([_b]+)",
+    "([a-z]{1,3})_([0-9]{1,2})",
+    "(a{1,2})_(b+)",
 };
 
 // Patterns of other shapes: the record comes from elsewhere, and must still be the walk's.
@@ -130,6 +132,8 @@ std::vector<std::string> chosen_lines() {
         "abababababababababab",
         "b__aa b__aaaa",
         "a_a_a_a_",
+        "aaab_123 ab_1",   // runs longer than the bounds of the tests around the key
+        "aaa_bbb",
     };
     lines.push_back(std::string(300, 'a') + "_");          // runs that fail late
     lines.push_back(std::string(300, 'a') + "_b");         // a long match before its key byte
