@@ -88,10 +88,13 @@ bool sequence_first_on(const ERE *ere) {
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
-// (A pattern that is one string has a search of its own.)
+// (A pattern that is one string has a search of its own. Where the tests before the key
+// take its byte too, every start of their run before a key runs on through the keys
+// after it: the lazy DFA is faster there.)
 bool sequence_block_on(const ERE *ere, bool folded) {
     const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
-    return shape.sequence && shape.block_key[folded].test >= 0 && ere->whole_literal_len == 0 &&
+    const SEQUENCE_KEY &key = shape.block_key[folded];
+    return shape.sequence && key.test >= 0 && key.ends_runs && ere->whole_literal_len == 0 &&
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
