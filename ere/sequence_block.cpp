@@ -1,4 +1,4 @@
-// sequence_block.cpp: the block search (ere_block_first_match, ere_block_h) of a pattern
+// sequence_block.cpp: the block search (ere_block_first_match, ere_block.h) of a pattern
 // that is a sequence of byte tests with a key (sequence_first.cpp): the block is searched
 // for the key's string, and each occurrence is tested where it lies, without finding its
 // line first. Exported to the library: sequence_block_first_match (ere_internal.h).
