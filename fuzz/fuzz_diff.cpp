@@ -2,10 +2,10 @@
 // call and aborts when their answers differ: start and length without a record, and
 // with one also the record (its count and that many pairs), which the library finds
 // with the walk aimed at the fast engine's answer; every match of the text
-// (ere_line_matches_all) against the walk's ere_match_fwd called after each match; and,
-// for a pattern without required literals, the block scan (ere_block_first_match) of the
-// bytes after the pattern, NUL bytes and newlines among them, against the walk on each
-// line piece.
+// (ere_line_matches_all) against the walk's ere_match_fwd called after each match; and
+// the block searches (the block scan of a pattern without required literals, the key
+// search of a byte-test sequence) of the bytes after the pattern, NUL bytes and newlines
+// among them, against the walk on each line piece.
 // Input: byte 0 holds the compile flag (bit 0), the match flags (bits 1-2), the
 // operation (bits 3-4), whether the fast engine answers through a handle made by
 // ere_share (bit 5) and the block scan's piece size (bits 6-7: 500, or 2 to 4 bytes);
@@ -201,28 +201,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                      pattern.c_str(), text.c_str(), flags, static_cast<int>(walk_spans.size()), n);
         std::abort();
     }
-    // And the block scan: it stops at the walk's first matching piece, or, having given up,
-    // at one no later.
+    // And the block searches: each stops at the walk's first matching piece, or, having
+    // given up, at one no later: the lazy DFA's block scan of a pattern without required
+    // literals, and the key search of a byte-test sequence (called directly: the block
+    // search takes it only where the string search stops at many lines).
     std::string block = nul ? std::string(nul + 1, rest + rest_len) : std::string();
-    if (ere->fast != nullptr && ere->fast->n_literals == 0 && block.size() <= MAX_TEXT) {
+    if (ere->fast != nullptr && block.size() <= MAX_TEXT) {
         size_t piece_size = control >> 6 == 0 ? 500 : 1 + static_cast<size_t>(control >> 6);
         bool folded = control & 1;
-        const char *piece = nullptr;
-        int answer = ere_block_first_match(fast_handle, block.data(), block.size(), piece_size,
-                                           folded, &piece);
         size_t walk = walk_first_piece(ere, block, piece_size, folded);
-        size_t got = answer == ERE_BLOCK_NONE || answer == ERE_BLOCK_DECLINED
-                         ? std::string::npos
-                         : static_cast<size_t>(piece - block.data());
-        bool agrees =
-            answer == ERE_BLOCK_MAYBE ? got <= walk : answer != ERE_BLOCK_DECLINED && got == walk;
-        if (!agrees) {
-            std::fprintf(
-                stderr,
-                "pattern '%s', %zu bytes of block, pieces of %zu: answer %d at %zu, walk %zu\n",
-                pattern.c_str(), block.size(), piece_size, answer, got, walk);
+        auto expect_walks_piece = [&](const char *search, int answer, const char *piece) {
+            size_t got = answer == ERE_BLOCK_NONE || answer == ERE_BLOCK_DECLINED
+                             ? std::string::npos
+                             : static_cast<size_t>(piece - block.data());
+            bool agrees = answer == ERE_BLOCK_MAYBE ? got <= walk
+                                                    : answer != ERE_BLOCK_DECLINED && got == walk;
+            if (agrees) return;
+            std::fprintf(stderr,
+                         "pattern '%s', %zu bytes of block, pieces of %zu: %s answer %d at %zu, "
+                         "walk %zu\n",
+                         pattern.c_str(), block.size(), piece_size, search, answer, got, walk);
             std::abort();
-        }
+        };
+        const char *piece = nullptr;
+        if (ere->fast->n_literals == 0)
+            expect_walks_piece("block scan",
+                               ere_block_first_match(fast_handle, block.data(), block.size(),
+                                                     piece_size, folded, &piece),
+                               piece);
+        int by_key =
+            sequence_block_first_match(ere, block.data(), block.size(), piece_size, folded, &piece);
+        if (by_key != ERE_BLOCK_DECLINED) expect_walks_piece("key search", by_key, piece);
     }
     ere_discard(share);
     ere_discard(ere);
