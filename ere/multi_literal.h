@@ -4,7 +4,8 @@
 // the first bytes of the literals with vector shuffles and then compares the places that
 // pass in full; and an Aho-Corasick automaton for larger sets (aho_corasick.cpp), behind
 // a filter on a hash of each place's first bytes. The vector loops (SSSE3, AVX2) are
-// picked at run time where the CPU has them; multi_literal.cpp picks the engine.
+// picked at run time where the CPU has them (AVX-512 BW, on CPUs that have it, 64
+// places at a step); multi_literal.cpp picks the engine.
 // Exported to the library: multi_build, multi_discard, multi_find_first,
 // multi_engine_available (multi_literal.cpp); the engines' own entry points below are
 // for multi_literal.cpp only.
@@ -28,20 +29,24 @@ enum MULTI_ENGINE : unsigned char {
     MULTI_PACKED_PORTABLE = 1,   // packed search, one place at a time through byte tables
     MULTI_PACKED_SSSE3 = 2,      // packed search, 16 places per step (x86 with SSSE3)
     MULTI_PACKED_AVX2 = 3,       // packed search, 32 places per step (x86 with AVX2)
-    MULTI_AHO_CORASICK = 4,      // the automaton, for sets of any size within its capacity
-    MULTI_AHO_AVX2 = 5,          // the same with its filter 8 places per step (x86 with AVX2)
+    MULTI_PACKED_AVX512 = 4,     // packed search, 64 places per step (x86 with AVX-512 BW)
+    MULTI_AHO_CORASICK = 5,      // the automaton, for sets of any size within its capacity
+    MULTI_AHO_AVX2 = 6,          // the same with its filter 8 places per step (x86 with AVX2)
     MULTI_N_ENGINES
 };
 
 constexpr int PACKED_MAX_LITERALS = 64;   // more go to the automaton
 constexpr int PACKED_BUCKETS = 8;         // one bit of a mask byte per bucket of literals
-// With more literals than this the AVX2 loop deals them into twice as many buckets: the
-// second eight in the masks' upper 16 bytes, which then look at the same 16 text bytes.
+// With more literals than this the AVX2 and AVX-512 loops deal them into twice as many
+// buckets: the second eight in the masks' upper 16 bytes, which then look at the same 16
+// text bytes (AVX-512: the masks' 16 bytes of the first eight in the lower half of the
+// register, of the second eight in the upper, both halves looking at the same 32).
 constexpr int PACKED_FAT_MIN_LITERALS = 17;
 constexpr int PACKED_MAX_BUCKETS = 2 * PACKED_BUCKETS;
 constexpr int PACKED_MAX_MASKED = 3;   // the masks test a literal's first 1 to 3 bytes
-// MULTI_AUTO takes the packed search for sets up to this size, and with AVX2 (and its
-// fat buckets) up to the second: beyond, the automaton with its AVX2 filter is as fast.
+// MULTI_AUTO takes the packed search for sets up to this size, and with AVX2 or AVX-512
+// (and their fat buckets) up to the second: beyond, the automaton with its AVX2 filter is
+// as fast.
 constexpr int PACKED_AUTO_MAX_LITERALS = 32;
 constexpr int PACKED_AVX2_AUTO_MAX_LITERALS = 48;
 // The automaton's table holds at most this many cells (4 bytes each): 1 MiB.
@@ -68,7 +73,7 @@ struct PACKED_SEARCH {   // one heap block, starting with this header
     int n_literals;
     int min_len;     // of the shortest literal
     int n_masked;    // bytes the masks test: min(min_len, PACKED_MAX_MASKED)
-    int n_buckets;   // PACKED_BUCKETS, or PACKED_MAX_BUCKETS for the fat AVX2 loop
+    int n_buckets;   // PACKED_BUCKETS, or PACKED_MAX_BUCKETS for the fat AVX2 and AVX-512 loops
     // By folded (0, 1) and byte k of the literal: the buckets holding a literal whose byte
     // k has this low (high) nibble; 32 bytes, as the 32-byte shuffle wants them: the 16
     // of a nibble twice, or with fat buckets the first eight buckets, then the second.

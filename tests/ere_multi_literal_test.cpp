@@ -48,12 +48,13 @@ HIT model(const std::vector<std::string> &words, const std::string &text, bool f
     return {NONE, -1};
 }
 
-const MULTI_ENGINE all_engines[] = {MULTI_PACKED_PORTABLE, MULTI_PACKED_SSSE3, MULTI_PACKED_AVX2,
-                                    MULTI_AHO_CORASICK,    MULTI_AHO_AVX2,     MULTI_AUTO};
+const MULTI_ENGINE all_engines[] = {
+    MULTI_PACKED_PORTABLE, MULTI_PACKED_SSSE3, MULTI_PACKED_AVX2, MULTI_PACKED_AVX512,
+    MULTI_AHO_CORASICK,    MULTI_AHO_AVX2,     MULTI_AUTO};
 
 const char *engine_name(MULTI_ENGINE engine) {
-    static const char *const names[] = {"auto", "portable",     "ssse3",
-                                        "avx2", "aho-corasick", "aho-corasick avx2"};
+    static const char *const names[] = {
+        "auto", "portable", "ssse3", "avx2", "avx-512", "aho-corasick", "aho-corasick avx2"};
     return names[engine];
 }
 
@@ -183,6 +184,30 @@ TEST(EreMultiLiteral, EveryLiteralAtEveryOffset) {
     }
 }
 
+// Every offset through the first steps of the widest vector loops (64 places a step, 32
+// with fat buckets), with the text ending at the literal, just after it or far after it,
+// and in upper case for the folded search.
+TEST(EreMultiLiteral, LiteralsAcrossTheVectorSteps) {
+    std::mt19937 random(20261225);
+    for (int n : {2, 9, PACKED_FAT_MIN_LITERALS, 40}) {
+        SCOPED_TRACE(n);
+        std::vector<std::string> words = random_words(random, n, "abcdefgh");
+        SEARCHERS searchers(words);
+        for (size_t i = 0; i < words.size(); i += words.size() / 3 + 1)
+            for (size_t offset = 0; offset <= 150; ++offset)
+                for (size_t tail : {0, 3, 80}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "literal " << i << " at " << offset << " tail " << tail);
+                    std::string text = std::string(offset, '.') + words[i] + std::string(tail, '.');
+                    ASSERT_EQ(model(words, text, false).offset, static_cast<long>(offset));
+                    expect_model(searchers, text, false);
+                    for (char &c : text)
+                        c = static_cast<char>(ere_upper(static_cast<unsigned char>(c)));
+                    expect_model(searchers, text, true);
+                }
+    }
+}
+
 TEST(EreMultiLiteral, RandomSetsAndTextsAgreeWithTheModel) {
     std::mt19937 random(1224);
     const std::string alphabet = "abAB\x80\xff\n";
@@ -225,6 +250,9 @@ TEST(EreMultiLiteral, VectorEnginesAreThoseTheCpuHas) {
     __builtin_cpu_init();
     EXPECT_EQ(multi_engine_available(MULTI_PACKED_SSSE3), __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX2), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX512), __builtin_cpu_supports("avx2") &&
+                                                               __builtin_cpu_supports("avx512f") &&
+                                                               __builtin_cpu_supports("avx512bw"));
     EXPECT_EQ(multi_engine_available(MULTI_AHO_AVX2), __builtin_cpu_supports("avx2") != 0);
 }
 #endif
