@@ -53,7 +53,7 @@ constexpr int PACKED_AVX2_AUTO_MAX_LITERALS = 48;
 constexpr int AHO_MAX_CELLS = 1 << 18;
 // The filter in front of the automaton: one bit per hash of a literal's first bytes.
 constexpr int AHO_FILTER_BITS = 1 << 16;
-constexpr int AHO_MAX_FILTERED = 3;   // the filter hashes a literal's first 1 to 3 bytes
+constexpr int AHO_MAX_FILTERED = 4;   // the filter hashes a literal's first 1 to 4 bytes
 
 // A literal's first eight bytes (fewer when it is shorter) as one word, so that a place
 // is compared with it in one step: (text word | fold, when folded) & mask == bytes.

@@ -208,6 +208,43 @@ TEST(EreMultiLiteral, LiteralsAcrossTheVectorSteps) {
     }
 }
 
+// Large sets whose literals all have four bytes or more, so that the automaton's filter
+// hashes whole four-byte heads: texts of the set's own letters with some of its literals
+// planted, in either case.
+TEST(EreMultiLiteral, LargeSetsOfLongLiteralsAgreeWithTheModel) {
+    std::mt19937 random(251224);
+    const std::string alphabet = "abcAB";
+    for (int round = 0; round < 300; ++round) {
+        int n = 50 + static_cast<int>(random() % 100);
+        std::vector<std::string> words;
+        for (int i = 0; i < n; ++i) {
+            std::string word = "x";
+            int len = 4 + static_cast<int>(random() % 6);
+            while (static_cast<int>(word.size()) < len) word += alphabet[random() % 3];
+            words.push_back(word);
+        }
+        SEARCHERS searchers(words);
+        std::string text;
+        size_t length = 20 + random() % 300;
+        while (text.size() < length) {
+            size_t pick = random() % (words.size() * 4);
+            if (pick < words.size()) {
+                text += words[pick];
+            } else {
+                char c = alphabet[random() % alphabet.size()];
+                text += c;
+            }
+        }
+        for (bool folded : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (folded ? " folded" : ""));
+            expect_model(searchers, text, folded);
+            std::string upper = text;
+            for (char &c : upper) c = static_cast<char>(ere_upper(static_cast<unsigned char>(c)));
+            expect_model(searchers, upper, folded);
+        }
+    }
+}
+
 TEST(EreMultiLiteral, RandomSetsAndTextsAgreeWithTheModel) {
     std::mt19937 random(1224);
     const std::string alphabet = "abAB\x80\xff\n";
