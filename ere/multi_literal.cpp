@@ -20,7 +20,7 @@ namespace {
 // The packed search where vectors serve it and the set is small enough for its masks to
 // stay narrow, else the automaton (the limits come from ere_bench's multi/ cases).
 MULTI_ENGINE auto_engine(int n) {
-    if (n <= PACKED_AVX2_AUTO_MAX_LITERALS && packed_engine_available(MULTI_PACKED_AVX512))
+    if (n <= PACKED_AVX512_AUTO_MAX_LITERALS && packed_engine_available(MULTI_PACKED_AVX512))
         return MULTI_PACKED_AVX512;
     if (n <= PACKED_AVX2_AUTO_MAX_LITERALS && packed_engine_available(MULTI_PACKED_AVX2))
         return MULTI_PACKED_AVX2;

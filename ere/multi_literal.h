@@ -43,12 +43,13 @@ constexpr int PACKED_BUCKETS = 8;         // one bit of a mask byte per bucket o
 // register, of the second eight in the upper, both halves looking at the same 32).
 constexpr int PACKED_FAT_MIN_LITERALS = 17;
 constexpr int PACKED_MAX_BUCKETS = 2 * PACKED_BUCKETS;
-constexpr int PACKED_MAX_MASKED = 3;   // the masks test a literal's first 1 to 3 bytes
-// MULTI_AUTO takes the packed search for sets up to this size, and with AVX2 or AVX-512
-// (and their fat buckets) up to the second: beyond, the automaton with its AVX2 filter is
-// as fast.
+constexpr int PACKED_MAX_MASKED = 4;   // the masks test a literal's first 1 to 4 bytes
+// MULTI_AUTO takes the packed search for sets up to this size, with AVX2 (and its fat
+// buckets) up to the second, with AVX-512 up to the third: beyond, the automaton with its
+// AVX2 filter is as fast.
 constexpr int PACKED_AUTO_MAX_LITERALS = 32;
 constexpr int PACKED_AVX2_AUTO_MAX_LITERALS = 48;
+constexpr int PACKED_AVX512_AUTO_MAX_LITERALS = 64;
 // The automaton's table holds at most this many cells (4 bytes each): 1 MiB.
 constexpr int AHO_MAX_CELLS = 1 << 18;
 // The filter in front of the automaton: one bit per hash of a literal's first bytes.

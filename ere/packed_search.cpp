@@ -1,8 +1,8 @@
 // packed_search.cpp: the packed search for small sets of literals. The literals are
-// dealt into eight buckets; for each of a literal's first n_masked bytes (1 to 3) two
+// dealt into eight buckets; for each of a literal's first n_masked bytes (1 to 4) two
 // 16-entry masks say, by the low and by the high nibble of a text byte, which buckets
 // hold a literal with a byte of that nibble there. A vector shuffle looks up 16, 32 or
-// 64 text bytes in a mask at once; the AND of the lookups for bytes p, p + 1, p + 2 leaves,
+// 64 text bytes in a mask at once; the AND of the lookups for bytes p to p + 3 leaves,
 // for each place p, the buckets whose literals may start there, and only those
 // literals are compared in full. The portable loop does the same place by place with
 // exact byte tables; it also takes the places left at the end of a text, where a
@@ -263,23 +263,27 @@ __attribute__((target("avx2,avx512f,avx512bw"))) const unsigned char *find_avx51
 
 // The loop of engine for m masked bytes and fat buckets or not.
 PACKED_FIND finder(MULTI_ENGINE engine, int m, bool fat) {
+    static constexpr PACKED_FIND portable[] = {find_portable<1>, find_portable<2>, find_portable<3>,
+                                               find_portable<4>};
+#ifdef PACKED_X86
+    static constexpr PACKED_FIND ssse3[] = {find_ssse3<1>, find_ssse3<2>, find_ssse3<3>,
+                                            find_ssse3<4>};
+    // by fat
+    static constexpr PACKED_FIND avx2[2][PACKED_MAX_MASKED] = {
+        {find_avx2<1, false>, find_avx2<2, false>, find_avx2<3, false>, find_avx2<4, false>},
+        {find_avx2<1, true>, find_avx2<2, true>, find_avx2<3, true>, find_avx2<4, true>}};
+    static constexpr PACKED_FIND avx512[2][PACKED_MAX_MASKED] = {
+        {find_avx512<1, false>, find_avx512<2, false>, find_avx512<3, false>,
+         find_avx512<4, false>},
+        {find_avx512<1, true>, find_avx512<2, true>, find_avx512<3, true>, find_avx512<4, true>}};
+#endif
     switch (engine) {
 #ifdef PACKED_X86
-    case MULTI_PACKED_SSSE3: return m == 1 ? find_ssse3<1> : m == 2 ? find_ssse3<2> : find_ssse3<3>;
-    case MULTI_PACKED_AVX2:
-        if (fat)
-            return m == 1 ? find_avx2<1, true> : m == 2 ? find_avx2<2, true> : find_avx2<3, true>;
-        return m == 1 ? find_avx2<1, false> : m == 2 ? find_avx2<2, false> : find_avx2<3, false>;
-    case MULTI_PACKED_AVX512:
-        if (fat)
-            return m == 1   ? find_avx512<1, true>
-                   : m == 2 ? find_avx512<2, true>
-                            : find_avx512<3, true>;
-        return m == 1   ? find_avx512<1, false>
-               : m == 2 ? find_avx512<2, false>
-                        : find_avx512<3, false>;
+    case MULTI_PACKED_SSSE3: return ssse3[m - 1];
+    case MULTI_PACKED_AVX2: return avx2[fat][m - 1];
+    case MULTI_PACKED_AVX512: return avx512[fat][m - 1];
 #endif
-    default: return m == 1 ? find_portable<1> : m == 2 ? find_portable<2> : find_portable<3>;
+    default: return portable[m - 1];
     }
 }
 

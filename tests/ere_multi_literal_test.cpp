@@ -263,13 +263,15 @@ TEST(EreMultiLiteral, RandomSetsAndTextsAgreeWithTheModel) {
 
 TEST(EreMultiLiteral, AutoPicksByTheSize) {
     for (int n : {2, PACKED_AUTO_MAX_LITERALS, PACKED_AUTO_MAX_LITERALS + 1,
-                  PACKED_AVX2_AUTO_MAX_LITERALS, PACKED_AVX2_AUTO_MAX_LITERALS + 1, 300}) {
+                  PACKED_AVX2_AUTO_MAX_LITERALS, PACKED_AVX2_AUTO_MAX_LITERALS + 1,
+                  PACKED_AVX512_AUTO_MAX_LITERALS, PACKED_AVX512_AUTO_MAX_LITERALS + 1, 300}) {
         SCOPED_TRACE(n);
         std::vector<FAST_LITERAL> literals(static_cast<size_t>(n), FAST_LITERAL{{'a', 'b'}, 2});
         MULTI_SEARCHER searcher;
         int error = -1;
         ASSERT_TRUE(multi_build(&searcher, literals.data(), n, MULTI_AUTO, &error));
         bool packed =
+            (multi_engine_available(MULTI_PACKED_AVX512) && n <= PACKED_AVX512_AUTO_MAX_LITERALS) ||
             (multi_engine_available(MULTI_PACKED_AVX2) && n <= PACKED_AVX2_AUTO_MAX_LITERALS) ||
             (multi_engine_available(MULTI_PACKED_SSSE3) && n <= PACKED_AUTO_MAX_LITERALS);
         EXPECT_EQ(searcher.packed != nullptr, packed);
