@@ -1,8 +1,10 @@
 // aho_corasick.cpp: the Aho-Corasick automaton of a set of literals, for sets too large
 // for the packed search, with a filter in front: a place whose first bytes hash to no
 // literal's is passed over (one place at a time, or eight with AVX2), one that passes
-// is decided by the trie walk from it; when the walks read far more than the places
-// they decide, the automaton takes the rest. A state is a node of the literals' trie (a
+// is decided by the trie walk from it (or, when every literal has four bytes or more, by
+// comparing it with the few literals whose first four bytes share its slot: independent
+// loads, where the walk chains two per byte); when the walks read far more than the
+// places they decide, the automaton takes the rest. A state is a node of the literals' trie (a
 // prefix of some literal); after each text byte the automaton is in the state of the
 // longest suffix of the text read that is such a prefix. The failure links are folded
 // into a full table over byte classes, so a step is one load. The automaton's search
@@ -168,6 +170,38 @@ void make_filter(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
     }
 }
 
+// The slot of a place's (or a literal's) first bytes: the top bits of their hash with
+// 0x20 set on every byte, the same for a literal and for text that equals it, folded or
+// not.
+inline uint32_t slot_of(const AHO_AUTOMATON *aho, uint32_t word) {
+    return filter_hash((word | 0x20202020u) & aho->prefix_mask) >> (16 - 12);
+}
+static_assert(AHO_FILTER_BITS == 1 << 16 && AHO_SLOTS == 1 << 12, "slot_of's shifts");
+
+// Copies the literals into the slots: counted, then placed by ascending index.
+void fill_slots(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
+    aho->offset[0] = 0;
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(aho->bytes + aho->offset[i], literals[i].bytes,
+                    static_cast<size_t>(literals[i].len));
+        aho->offset[i + 1] = aho->offset[i] + literals[i].len;
+    }
+    auto slot = [&](int i) {
+        uint32_t word;
+        std::memcpy(&word, literals[i].bytes, sizeof word);
+        return slot_of(aho, word);
+    };
+    std::memset(aho->slot_begin, 0, sizeof(int32_t) * (AHO_SLOTS + 1));
+    for (int i = 0; i < n; ++i) ++aho->slot_begin[slot(i) + 1];
+    for (int k = 0; k < AHO_SLOTS; ++k) aho->slot_begin[k + 1] += aho->slot_begin[k];
+    for (int i = 0; i < n; ++i) {
+        // slot_begin[k] counts up to the end of slot k - 1's members while they are placed
+        aho->slot_members[aho->slot_begin[slot(i)]++] = i;
+    }
+    for (int k = AHO_SLOTS; k > 0; --k) aho->slot_begin[k] = aho->slot_begin[k - 1];
+    aho->slot_begin[0] = 0;
+}
+
 }   // namespace
 
 AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter,
@@ -184,11 +218,27 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
         *over_capacity = true;
         return nullptr;
     }
+    int min_len = FAST_LITERAL_MAX;
+    size_t total = 0;   // bytes of the literals
+    for (int i = 0; i < n; ++i) {
+        min_len = std::min(min_len, literals[i].len);
+        total += static_cast<size_t>(literals[i].len);
+    }
+    bool slots = min_len >= AHO_MAX_FILTERED;
     AHO_AUTOMATON *aho = nullptr;
     auto lay_out = [&](FAST_LAYOUT &layout) {
         aho = layout.take<AHO_AUTOMATON>(1);
         int32_t *trans = layout.take<int32_t>(static_cast<size_t>(nodes * stride));
-        if (aho) aho->trans = trans;
+        int32_t *slot_begin = slots ? layout.take<int32_t>(AHO_SLOTS + 1) : nullptr;
+        int32_t *slot_members = slots ? layout.take<int32_t>(static_cast<size_t>(n)) : nullptr;
+        int32_t *offset = slots ? layout.take<int32_t>(static_cast<size_t>(n) + 1) : nullptr;
+        unsigned char *bytes = slots ? layout.take<unsigned char>(total) : nullptr;
+        if (!aho) return;
+        aho->trans = trans;
+        aho->slot_begin = slot_begin;
+        aho->slot_members = slot_members;
+        aho->offset = offset;
+        aho->bytes = bytes;
     };
     if (!fast_lay_out_block(lay_out)) return nullptr;
     int *scratch = static_cast<int *>(ere_malloc(sizeof(int) * 2 * static_cast<size_t>(nodes)));
@@ -201,9 +251,9 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
     aho->stride = static_cast<int>(stride);
     aho->n_states = 0;
     aho->vector_filter = vector_filter;
-    aho->min_len = FAST_LITERAL_MAX;
-    for (int i = 0; i < n; ++i) aho->min_len = std::min(aho->min_len, literals[i].len);
+    aho->min_len = min_len;
     make_filter(aho, literals, n);
+    if (slots) fill_slots(aho, literals, n);
     build_trie(aho, literals, n);
     add_failures(aho, scratch, scratch + nodes);
     encode_transitions(aho);
@@ -233,6 +283,29 @@ int literal_starting_at(const AHO_AUTOMATON *aho, const unsigned char *text, siz
     }
     *read = k - p;
     return first;
+}
+
+// literal_starting_at by the slots (aho->slot_begin non-null): the literals of the slot
+// of the place's first bytes, compared in full. *read: the bytes compared.
+int slot_literal_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length, size_t p,
+                    bool folded, size_t *read) {
+    uint32_t word;   // p is at most length - min_len, so the four bytes lie in the text
+    std::memcpy(&word, text + p, sizeof word);
+    uint32_t slot = slot_of(aho, word);
+    *read = 0;
+    for (int m = aho->slot_begin[slot]; m < aho->slot_begin[slot + 1]; ++m) {
+        int i = aho->slot_members[m];
+        const unsigned char *lit = aho->bytes + aho->offset[i];
+        size_t n = static_cast<size_t>(aho->offset[i + 1] - aho->offset[i]), k = 0;
+        if (n > length - p) continue;
+        if (folded)
+            while (k < n && ere_lower(text[p + k]) == lit[k]) ++k;
+        else
+            while (k < n && text[p + k] == lit[k]) ++k;
+        *read += k + 1;
+        if (k == n) return i;
+    }
+    return -1;
 }
 
 // The automaton's scan from `from` (no literal starts before it): it stops where the
@@ -355,7 +428,8 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
             size_t p = block + static_cast<size_t>(__builtin_ctz(places));
             places &= places - 1;
             size_t read;
-            int first = literal_starting_at(aho, text, length, p, classes, &read);
+            int first = aho->slot_begin ? slot_literal_at(aho, text, length, p, folded, &read)
+                                        : literal_starting_at(aho, text, length, p, classes, &read);
             if (first >= 0) {
                 *which = first;
                 return text + p;

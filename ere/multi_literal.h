@@ -55,6 +55,9 @@ constexpr int AHO_MAX_CELLS = 1 << 18;
 // The filter in front of the automaton: one bit per hash of a literal's first bytes.
 constexpr int AHO_FILTER_BITS = 1 << 16;
 constexpr int AHO_MAX_FILTERED = 4;   // the filter hashes a literal's first 1 to 4 bytes
+// When every literal has AHO_MAX_FILTERED bytes or more, the places that pass the filter
+// are decided by comparing them with the literals of their hash's slot, of these.
+constexpr int AHO_SLOTS = 1 << 12;
 
 // A literal's first eight bytes (fewer when it is shorter) as one word, so that a place
 // is compared with it in one step: (text word | fold, when folded) & mask == bytes.
@@ -104,6 +107,14 @@ struct AHO_AUTOMATON {    // one heap block, starting with this header
     // stride), | AHO_TRIE_EDGE when it is an edge of the trie, complemented (~, negative)
     // when a literal ends in the next state.
     int32_t *trans;
+    // With min_len >= AHO_MAX_FILTERED, else null: by slot (the filter's hash of the first
+    // bytes with 0x20 set on each, its top bits), slot_members[slot_begin[slot],
+    // slot_begin[slot + 1]) are the literals of the slot by ascending index; literal i is
+    // bytes[offset[i], offset[i + 1]).
+    int32_t *slot_begin;
+    int32_t *slot_members;
+    int32_t *offset;
+    unsigned char *bytes;
 };
 
 // The two cells after a state's transitions.
