@@ -1,6 +1,7 @@
 // aho_corasick.cpp: the Aho-Corasick automaton of a set of literals, for sets too large
 // for the packed search, with a filter in front: a place whose first bytes hash to no
-// literal's is passed over (one place at a time, or eight with AVX2), one that passes
+// literal's is passed over (one place at a time, eight with AVX2, 64 with AVX-512), one
+// that passes
 // is decided by the trie walk from it (or, when every literal has four bytes or more, by
 // comparing it with the few literals whose first four bytes share its slot: independent
 // loads, where the walk chains two per byte); when the walks read far more than the
@@ -204,7 +205,7 @@ void fill_slots(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
 
 }   // namespace
 
-AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter,
+AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter, bool wide_filter,
                          bool *over_capacity) {
     *over_capacity = false;
     int *order = static_cast<int *>(ere_malloc(sizeof(int) * static_cast<size_t>(n)));
@@ -251,6 +252,7 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
     aho->stride = static_cast<int>(stride);
     aho->n_states = 0;
     aho->vector_filter = vector_filter;
+    aho->wide_filter = wide_filter;
     aho->min_len = min_len;
     make_filter(aho, literals, n);
     if (slots) fill_slots(aho, literals, n);
@@ -343,11 +345,13 @@ const unsigned char *scan_automaton(const AHO_AUTOMATON *aho, const unsigned cha
 
 // The first block of places p, p + 8, ... (up to last) in which a place's first bytes
 // hash to a bit of the filter: returns the block's first place, or a place past last
-// when there is none; *places gets a bit for each place of the block that passed.
+// when there is none; *places gets a bit for each place of the block that passed, and
+// *span the places the block covers (8; 64 for the AVX-512 loop's).
 // set: 0x20202020 when folded, else 0.
 size_t next_block(const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set,
-                  const unsigned char *text, size_t length, size_t p, size_t last,
-                  uint32_t *places) {
+                  const unsigned char *text, size_t length, size_t p, size_t last, uint64_t *places,
+                  size_t *span) {
+    *span = 8;
     for (; p <= last; p += 8) {
         uint32_t passed = 0;
         for (size_t j = 0; j < 8 && p + j <= last; ++j) {
@@ -375,7 +379,9 @@ size_t next_block(const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set
 __attribute__((target("avx2"))) size_t next_block_avx2(const AHO_AUTOMATON *aho,
                                                        const uint64_t *filter, uint32_t set,
                                                        const unsigned char *text, size_t length,
-                                                       size_t p, size_t last, uint32_t *places) {
+                                                       size_t p, size_t last, uint64_t *places,
+                                                       size_t *span) {
+    *span = 8;
     const __m256i windows = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6,   //
                                              4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
     const __m256i set_bits = _mm256_set1_epi32(static_cast<int>(set));
@@ -397,7 +403,41 @@ __attribute__((target("avx2"))) size_t next_block_avx2(const AHO_AUTOMATON *aho,
             return p;
         }
     }
-    return next_block(aho, filter, set, text, length, p, last, places);
+    return next_block(aho, filter, set, text, length, p, last, places, span);
+}
+
+// The same 64 places a step, while 67 bytes from the block lie within the text: load k
+// (k = 0 to 3) holds the first four bytes of the places k, k + 4, ... as its 32-bit
+// words, whose filter bits are gathered 16 at once and dealt back to their places.
+__attribute__((target("avx2,avx512f,avx512bw,bmi2"))) size_t next_block_avx512(
+    const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set, const unsigned char *text,
+    size_t length, size_t p, size_t last, uint64_t *places, size_t *span) {
+    const __m512i set_bits = _mm512_set1_epi32(static_cast<int>(set));
+    const __m512i mask = _mm512_set1_epi32(static_cast<int>(aho->prefix_mask));
+    const __m512i multiplier = _mm512_set1_epi32(static_cast<int>(0x9e3779b1u));
+    const __m512i low5 = _mm512_set1_epi32(31), one = _mm512_set1_epi32(1);
+    // The masked forms of the shifts and the gather, on every lane: GCC warns about its
+    // own plain forms of them.
+    const __mmask16 all = 0xffff;
+    for (; p + 67 <= length && p + 63 <= last; p += 64) {
+        uint64_t passed = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m512i prefix =
+                _mm512_and_si512(_mm512_or_si512(_mm512_loadu_si512(text + p + k), set_bits), mask);
+            __m512i h = _mm512_maskz_srli_epi32(all, _mm512_mullo_epi32(prefix, multiplier), 16);
+            __m512i word = _mm512_mask_i32gather_epi32(
+                _mm512_setzero_si512(), all, _mm512_maskz_srli_epi32(all, h, 5), filter, 4);
+            __mmask16 bits = _mm512_test_epi32_mask(
+                _mm512_maskz_srlv_epi32(all, word, _mm512_and_si512(h, low5)), one);
+            passed |= _pdep_u64(bits, 0x1111111111111111ull << k);
+        }
+        if (passed) {
+            *places = passed;
+            *span = 64;
+            return p;
+        }
+    }
+    return next_block_avx2(aho, filter, set, text, length, p, last, places, span);
 }
 #endif
 
@@ -415,17 +455,19 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
     uint32_t set = folded ? 0x20202020u : 0;
     size_t last = length - static_cast<size_t>(aho->min_len);
     size_t walked = 0;
-    for (size_t block = 0;; block += 8) {
-        uint32_t places = 0;
+    for (size_t block = 0, span = 0;; block += span) {
+        uint64_t places = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        if (aho->vector_filter)
-            block = next_block_avx2(aho, filter, set, text, length, block, last, &places);
+        if (aho->wide_filter)
+            block = next_block_avx512(aho, filter, set, text, length, block, last, &places, &span);
+        else if (aho->vector_filter)
+            block = next_block_avx2(aho, filter, set, text, length, block, last, &places, &span);
         else
 #endif
-            block = next_block(aho, filter, set, text, length, block, last, &places);
+            block = next_block(aho, filter, set, text, length, block, last, &places, &span);
         if (block > last) return nullptr;
         while (places) {
-            size_t p = block + static_cast<size_t>(__builtin_ctz(places));
+            size_t p = block + static_cast<size_t>(__builtin_ctzll(places));
             places &= places - 1;
             size_t read;
             int first = aho->slot_begin ? slot_literal_at(aho, text, length, p, folded, &read)

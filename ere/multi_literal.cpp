@@ -11,6 +11,7 @@ bool multi_engine_available(MULTI_ENGINE engine) {
     case MULTI_AUTO:
     case MULTI_AHO_CORASICK: return true;
     case MULTI_AHO_AVX2: return packed_engine_available(MULTI_PACKED_AVX2);
+    case MULTI_AHO_AVX512: return packed_engine_available(MULTI_PACKED_AVX512);
     default: return packed_engine_available(engine);
     }
 }
@@ -26,6 +27,7 @@ MULTI_ENGINE auto_engine(int n) {
         return MULTI_PACKED_AVX2;
     if (n <= PACKED_AUTO_MAX_LITERALS && packed_engine_available(MULTI_PACKED_SSSE3))
         return MULTI_PACKED_SSSE3;
+    if (packed_engine_available(MULTI_PACKED_AVX512)) return MULTI_AHO_AVX512;
     return packed_engine_available(MULTI_PACKED_AVX2) ? MULTI_AHO_AVX2 : MULTI_AHO_CORASICK;
 }
 
@@ -38,9 +40,10 @@ bool multi_build(MULTI_SEARCHER *searcher, const FAST_LITERAL *literals, int n, 
     searcher->aho = nullptr;
     if (engine == MULTI_AUTO) engine = auto_engine(n);
     if (engine >= MULTI_N_ENGINES || !multi_engine_available(engine)) return false;
-    if (engine == MULTI_AHO_CORASICK || engine == MULTI_AHO_AVX2) {
+    if (engine >= MULTI_AHO_CORASICK) {
         bool over_capacity;
-        searcher->aho = aho_build(literals, n, engine == MULTI_AHO_AVX2, &over_capacity);
+        searcher->aho = aho_build(literals, n, engine != MULTI_AHO_CORASICK,
+                                  engine == MULTI_AHO_AVX512, &over_capacity);
         if (!searcher->aho && !over_capacity) *error = ERE_ERR_NOMEM;
         return searcher->aho != nullptr;
     }

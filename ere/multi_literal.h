@@ -32,6 +32,7 @@ enum MULTI_ENGINE : unsigned char {
     MULTI_PACKED_AVX512 = 4,     // packed search, 64 places per step (x86 with AVX-512 BW)
     MULTI_AHO_CORASICK = 5,      // the automaton, for sets of any size within its capacity
     MULTI_AHO_AVX2 = 6,          // the same with its filter 8 places per step (x86 with AVX2)
+    MULTI_AHO_AVX512 = 7,        // the same with its filter 64 places per step (AVX-512 BW)
     MULTI_N_ENGINES
 };
 
@@ -93,7 +94,8 @@ struct PACKED_SEARCH {   // one heap block, starting with this header
 };
 
 struct AHO_AUTOMATON {    // one heap block, starting with this header
-    bool vector_filter;   // MULTI_AHO_AVX2: the filter tests 8 places per step
+    bool vector_filter;   // MULTI_AHO_AVX2 and AVX512: the filter tests 8 places per step
+    bool wide_filter;     // MULTI_AHO_AVX512: and 64 per step where the text has room
     int n_classes;        // byte classes: each byte of a literal its own, and the rest
     int stride;           // per state: n_classes transitions, AHO_INFO, AHO_FIRST; even
     int n_states;
@@ -145,9 +147,9 @@ PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE en
 const unsigned char *packed_find_first(const PACKED_SEARCH *packed, const unsigned char *text,
                                        size_t length, bool folded, int *which);
 bool packed_engine_available(MULTI_ENGINE engine);
-// Null with *over_capacity false when the heap refuses. vector_filter: MULTI_AHO_AVX2, which
-// the caller has found available.
-AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter,
+// Null with *over_capacity false when the heap refuses. vector_filter: MULTI_AHO_AVX2 or
+// MULTI_AHO_AVX512, wide_filter: MULTI_AHO_AVX512, which the caller has found available.
+AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter, bool wide_filter,
                          bool *over_capacity);
 const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
                                     size_t length, bool folded, int *which);

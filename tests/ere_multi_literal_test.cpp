@@ -48,13 +48,19 @@ HIT model(const std::vector<std::string> &words, const std::string &text, bool f
     return {NONE, -1};
 }
 
-const MULTI_ENGINE all_engines[] = {
-    MULTI_PACKED_PORTABLE, MULTI_PACKED_SSSE3, MULTI_PACKED_AVX2, MULTI_PACKED_AVX512,
-    MULTI_AHO_CORASICK,    MULTI_AHO_AVX2,     MULTI_AUTO};
+const MULTI_ENGINE all_engines[] = {MULTI_PACKED_PORTABLE, MULTI_PACKED_SSSE3, MULTI_PACKED_AVX2,
+                                    MULTI_PACKED_AVX512,   MULTI_AHO_CORASICK, MULTI_AHO_AVX2,
+                                    MULTI_AHO_AVX512,      MULTI_AUTO};
 
 const char *engine_name(MULTI_ENGINE engine) {
-    static const char *const names[] = {
-        "auto", "portable", "ssse3", "avx2", "avx-512", "aho-corasick", "aho-corasick avx2"};
+    static const char *const names[] = {"auto",
+                                        "portable",
+                                        "ssse3",
+                                        "avx2",
+                                        "avx-512",
+                                        "aho-corasick",
+                                        "aho-corasick avx2",
+                                        "aho-corasick avx-512"};
     return names[engine];
 }
 
@@ -278,6 +284,7 @@ TEST(EreMultiLiteral, AutoPicksByTheSize) {
         EXPECT_EQ(searcher.aho != nullptr, searcher.packed == nullptr);
         if (searcher.aho) {
             EXPECT_EQ(searcher.aho->vector_filter, multi_engine_available(MULTI_AHO_AVX2));
+            EXPECT_EQ(searcher.aho->wide_filter, multi_engine_available(MULTI_AHO_AVX512));
         }
         multi_discard(&searcher);
     }
@@ -289,9 +296,11 @@ TEST(EreMultiLiteral, VectorEnginesAreThoseTheCpuHas) {
     __builtin_cpu_init();
     EXPECT_EQ(multi_engine_available(MULTI_PACKED_SSSE3), __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX2), __builtin_cpu_supports("avx2") != 0);
-    EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX512), __builtin_cpu_supports("avx2") &&
-                                                               __builtin_cpu_supports("avx512f") &&
-                                                               __builtin_cpu_supports("avx512bw"));
+    EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX512),
+              __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2"));
+    EXPECT_EQ(multi_engine_available(MULTI_AHO_AVX512),
+              multi_engine_available(MULTI_PACKED_AVX512));
     EXPECT_EQ(multi_engine_available(MULTI_AHO_AVX2), __builtin_cpu_supports("avx2") != 0);
 }
 #endif
