@@ -406,10 +406,18 @@ __attribute__((target("avx2"))) size_t next_block_avx2(const AHO_AUTOMATON *aho,
     return next_block(aho, filter, set, text, length, p, last, places, span);
 }
 
+// Bit j of bits moved to bit 4 * j.
+inline uint64_t every_fourth(uint64_t bits) {
+    bits = (bits | bits << 24) & 0x000000ff000000ffull;
+    bits = (bits | bits << 12) & 0x000f000f000f000full;
+    bits = (bits | bits << 6) & 0x0303030303030303ull;
+    return (bits | bits << 3) & 0x1111111111111111ull;
+}
+
 // The same 64 places a step, while 67 bytes from the block lie within the text: load k
 // (k = 0 to 3) holds the first four bytes of the places k, k + 4, ... as its 32-bit
 // words, whose filter bits are gathered 16 at once and dealt back to their places.
-__attribute__((target("avx2,avx512f,avx512bw,bmi2"))) size_t next_block_avx512(
+__attribute__((target("avx2,avx512f,avx512bw"))) size_t next_block_avx512(
     const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set, const unsigned char *text,
     size_t length, size_t p, size_t last, uint64_t *places, size_t *span) {
     const __m512i set_bits = _mm512_set1_epi32(static_cast<int>(set));
@@ -429,7 +437,7 @@ __attribute__((target("avx2,avx512f,avx512bw,bmi2"))) size_t next_block_avx512(
                 _mm512_setzero_si512(), all, _mm512_maskz_srli_epi32(all, h, 5), filter, 4);
             __mmask16 bits = _mm512_test_epi32_mask(
                 _mm512_maskz_srlv_epi32(all, word, _mm512_and_si512(h, low5)), one);
-            passed |= _pdep_u64(bits, 0x1111111111111111ull << k);
+            passed |= every_fourth(bits) << k;
         }
         if (passed) {
             *places = passed;

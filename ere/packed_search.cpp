@@ -351,8 +351,7 @@ bool cpu_has_avx2() {
 }
 
 // AVX-512 F and BW, with the operating system keeping the mask registers and the upper
-// halves and upper sixteen of the vector registers too (XGETBV bits 5 to 7); and BMI2,
-// which every CPU with them has, for the automaton's filter (aho_corasick.cpp).
+// halves and upper sixteen of the vector registers too (XGETBV bits 5 to 7).
 bool cpu_has_avx512bw() {
     if (!cpu_has_avx2()) return false;
     unsigned low = 0, high = 0;
@@ -360,7 +359,7 @@ bool cpu_has_avx512bw() {
     if ((low & 0xe0) != 0xe0) return false;
     unsigned a = 0, b = 0, c = 0, d = 0;
     return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX512F) != 0 &&
-           (b & bit_AVX512BW) != 0 && (b & bit_BMI2) != 0;
+           (b & bit_AVX512BW) != 0;
 }
 #endif
 

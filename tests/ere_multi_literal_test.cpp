@@ -296,9 +296,9 @@ TEST(EreMultiLiteral, VectorEnginesAreThoseTheCpuHas) {
     __builtin_cpu_init();
     EXPECT_EQ(multi_engine_available(MULTI_PACKED_SSSE3), __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX2), __builtin_cpu_supports("avx2") != 0);
-    EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX512),
-              __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2"));
+    EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX512), __builtin_cpu_supports("avx2") &&
+                                                               __builtin_cpu_supports("avx512f") &&
+                                                               __builtin_cpu_supports("avx512bw"));
     EXPECT_EQ(multi_engine_available(MULTI_AHO_AVX512),
               multi_engine_available(MULTI_PACKED_AVX512));
     EXPECT_EQ(multi_engine_available(MULTI_AHO_AVX2), __builtin_cpu_supports("avx2") != 0);
