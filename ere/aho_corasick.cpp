@@ -13,7 +13,7 @@
 // prefix starts before the best start found so far, since only such a prefix can still
 // end in a literal that starts further left; which literal starts there is read off the
 // trie path from it.
-// Exported to the library: aho_build, aho_find_first (multi_literal.h).
+// Exported to the library: aho_build, aho_find_first, aho_literal_at (multi_literal.h).
 // Invariants: states are numbered from the root (0); each row holds stride cells (an
 // even number, so that rows leave bit 0 to AHO_TRIE_EDGE): n_classes transitions, then
 // the AHO_INFO and AHO_FIRST cells. The bytes of the literals have a class each, every
@@ -488,4 +488,13 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
             if (walked > 2 * p + 1024) return scan_automaton(aho, text, length, p, classes, which);
         }
     }
+}
+
+int aho_literal_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length,
+                   bool folded) {
+    if (length < static_cast<size_t>(aho->min_len)) return -1;
+    size_t read;
+    return aho->slot_begin
+               ? slot_literal_at(aho, text, length, 0, folded, &read)
+               : literal_starting_at(aho, text, length, 0, aho->byte_class[folded], &read);
 }

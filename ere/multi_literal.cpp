@@ -1,7 +1,7 @@
 // multi_literal.cpp: picks the engine of a multi-literal searcher and hands its calls to
 // the engine's file (packed_search.cpp, aho_corasick.cpp).
 // Exported to the library: multi_engine_available, multi_build, multi_discard,
-// multi_find_first (multi_literal.h).
+// multi_find_first, multi_literal_at (multi_literal.h).
 // Invariant: a searcher has exactly one engine while built, none after multi_discard.
 // Tested by ere_multi_literal_test.cpp and fuzz_multi_literal.cpp.
 #include "multi_literal.h"
@@ -64,4 +64,10 @@ const unsigned char *multi_find_first(const MULTI_SEARCHER *searcher, const unsi
                                       size_t length, bool folded, int *which) {
     if (searcher->packed) return packed_find_first(searcher->packed, text, length, folded, which);
     return aho_find_first(searcher->aho, text, length, folded, which);
+}
+
+int multi_literal_at(const MULTI_SEARCHER *searcher, const unsigned char *text, size_t length,
+                     bool folded) {
+    if (searcher->packed) return packed_literal_at(searcher->packed, text, length, folded);
+    return aho_literal_at(searcher->aho, text, length, folded);
 }

@@ -7,7 +7,7 @@
 // picked at run time where the CPU has them (AVX-512 BW, on CPUs that have it, 64
 // places at a step); multi_literal.cpp picks the engine.
 // Exported to the library: multi_build, multi_discard, multi_find_first,
-// multi_engine_available (multi_literal.cpp); the engines' own entry points below are
+// multi_literal_at, multi_engine_available (multi_literal.cpp); the engines' own entry points below are
 // for multi_literal.cpp only.
 // Invariants: a searcher is built once, holds copies of what it needs in one heap block
 // (from ere_malloc) per engine, and searching allocates nothing and reads no byte
@@ -142,10 +142,18 @@ void multi_discard(MULTI_SEARCHER *searcher);
 const unsigned char *multi_find_first(const MULTI_SEARCHER *searcher, const unsigned char *text,
                                       size_t length, bool folded, int *which);
 
-// packed_search.cpp and aho_corasick.cpp; multi_build and multi_find_first call them.
+// The smallest index of a literal that starts at text[0] and lies whole within
+// text[0, length), or -1; folded as for multi_find_first.
+int multi_literal_at(const MULTI_SEARCHER *searcher, const unsigned char *text, size_t length,
+                     bool folded);
+
+// packed_search.cpp and aho_corasick.cpp; multi_build, multi_find_first and
+// multi_literal_at call them.
 PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE engine);
 const unsigned char *packed_find_first(const PACKED_SEARCH *packed, const unsigned char *text,
                                        size_t length, bool folded, int *which);
+int packed_literal_at(const PACKED_SEARCH *packed, const unsigned char *text, size_t length,
+                      bool folded);
 bool packed_engine_available(MULTI_ENGINE engine);
 // Null with *over_capacity false when the heap refuses. vector_filter: MULTI_AHO_AVX2 or
 // MULTI_AHO_AVX512, wide_filter: MULTI_AHO_AVX512, which the caller has found available.
@@ -153,5 +161,6 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
                          bool *over_capacity);
 const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned char *text,
                                     size_t length, bool folded, int *which);
+int aho_literal_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length, bool folded);
 
 #endif   // ERE_MULTI_LITERAL_H

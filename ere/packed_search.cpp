@@ -7,8 +7,8 @@
 // literals are compared in full. The portable loop does the same place by place with
 // exact byte tables; it also takes the places left at the end of a text, where a
 // vector load would read past it.
-// Exported to the library: packed_build, packed_find_first, packed_engine_available
-// (multi_literal.h).
+// Exported to the library: packed_build, packed_find_first, packed_literal_at,
+// packed_engine_available (multi_literal.h).
 // Invariants: a vector loop loads text[p, p + width + n_masked - 1) only while that
 // lies within the text, so nothing past the text is read; the vector code is compiled
 // for its instruction set by function attributes and runs only where the CPU reports
@@ -411,4 +411,12 @@ const unsigned char *packed_find_first(const PACKED_SEARCH *packed, const unsign
                                        size_t length, bool folded, int *which) {
     if (length < static_cast<size_t>(packed->min_len)) return nullptr;
     return packed->find(packed, text, length, folded, which);
+}
+
+int packed_literal_at(const PACKED_SEARCH *packed, const unsigned char *text, size_t length,
+                      bool folded) {
+    if (length < static_cast<size_t>(packed->min_len)) return -1;
+    unsigned buckets = 0xffffu;
+    for (int k = 0; k < packed->n_masked; ++k) buckets &= packed->table[folded][k][text[k]];
+    return buckets ? literal_in_buckets(packed, text, length, 0, buckets, folded) : -1;
 }

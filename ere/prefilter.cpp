@@ -278,6 +278,15 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
     return find_rare(literal, text, length, false);
 }
 
+// Whether one of the literals starts at text[0] and lies whole within text[0, length)
+// (compared as they are: the folded text callers pass matches the lower case literals).
+bool literal_at(const FAST_ENGINE *fast, const unsigned char *text, size_t length) {
+    if (fast->n_literals > 1) return multi_literal_at(&fast->multi, text, length, false) >= 0;
+    const FAST_LITERAL &literal = fast->literals[0];
+    return static_cast<size_t>(literal.len) <= length &&
+           std::memcmp(text, literal.bytes, static_cast<size_t>(literal.len)) == 0;
+}
+
 // Adds node, matched in sequence after what is in the current run, to the runs.
 void collect(RUNS &runs, const MATCH *node) {
     switch (node->kind) {
@@ -428,7 +437,8 @@ bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     if (call.op == ERE_OP_ANY) {
         // Where the block search saw a literal start is looked at first.
         answer->found =
-            (call.literal > call.start && call.literal < call.end && holds_literal(call.literal)) ||
+            (call.literal >= call.start && call.literal < call.end &&
+             literal_at(fast, text + call.literal, static_cast<size_t>(call.end - call.literal))) ||
             holds_literal(call.start);
         return true;
     }

@@ -251,6 +251,46 @@ TEST(EreMultiLiteral, LargeSetsOfLongLiteralsAgreeWithTheModel) {
     }
 }
 
+// multi_literal_at at every place of random texts against the model: the smallest index
+// of a literal that lies there whole; sets of short literals and of literals of four
+// bytes or more, small and large, folded and not.
+TEST(EreMultiLiteral, LiteralAtEveryPlaceIsTheModels) {
+    std::mt19937 random(2025);
+    const std::string alphabet = "abAB\xff";
+    for (int round = 0; round < 200; ++round) {
+        int n = 1 + static_cast<int>(random() % (round % 2 == 0 ? 100 : 10));
+        std::vector<std::string> words = random_words(random, n, alphabet);
+        if (round % 4 < 2)
+            for (std::string &word : words) word = "aab" + word;   // four bytes or more
+        SEARCHERS searchers(words);
+        std::string text;
+        size_t length = random() % 100;
+        while (text.size() < length) {
+            size_t pick = random() % (words.size() * 3);
+            if (pick < words.size()) {
+                text += words[pick];
+            } else {
+                char c = alphabet[random() % alphabet.size()];
+                text += c;
+            }
+        }
+        std::vector<unsigned char> block(text.begin(), text.end());
+        for (bool folded : {false, true})
+            for (size_t p = 0; p < text.size(); ++p) {
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << " place " << p << (folded ? " folded" : ""));
+                HIT want = model(words, text.substr(p), folded);
+                int want_which = want.offset == 0 ? want.which : -1;
+                for (size_t e = 0; e < searchers.built.size(); ++e) {
+                    SCOPED_TRACE(engine_name(searchers.engines[e]));
+                    EXPECT_EQ(multi_literal_at(&searchers.built[e], block.data() + p,
+                                               block.size() - p, folded),
+                              want_which);
+                }
+            }
+    }
+}
+
 TEST(EreMultiLiteral, RandomSetsAndTextsAgreeWithTheModel) {
     std::mt19937 random(1224);
     const std::string alphabet = "abAB\x80\xff\n";
