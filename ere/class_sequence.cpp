@@ -5,6 +5,8 @@
 // found from a table of where the rest of the sequence can still end at the match's end,
 // in time linear in the match, without the walk's paths and frames.
 // Exported to the library: class_sequence_shape, class_sequence_record (ere_internal.h).
+// The shape also holds what the searches for a first match need of it (sequence_first.cpp,
+// sequence_block.cpp): the tests as a block's bytes meet them, and the keys.
 // The sequence is read as the class-group engine's steps are (class_steps.h), without its
 // tests of position and back-references.
 //
@@ -23,6 +25,8 @@
 // holds the NUL.
 // Tested by ere_diff_test.cpp (records against the walk's on patterns of this shape) and
 // ere_walk_test.cpp.
+#include <bit>
+
 #include "class_steps.h"
 
 namespace {
@@ -96,6 +100,92 @@ bool counts_by_table(const CLASS_SEQUENCE_SHAPE &shape, const unsigned char *byt
     return true;
 }
 
+// The set as the vector loops look it up.
+SEQUENCE_NIBBLES nibbles_of(const ERE_BYTE_SET &set) {
+    SEQUENCE_NIBBLES nibbles{};
+    for (unsigned b = 0; b < 256; b++)
+        if (ere_byte_set_has(set, static_cast<unsigned char>(b)))
+            (b < 0x80 ? nibbles.low : nibbles.high)[b & 15] |=
+                static_cast<unsigned char>(1u << ((b >> 4) & 7));
+    return nibbles;
+}
+
+// Whether set holds exactly one byte, and that one into *byte.
+bool single_byte(const ERE_BYTE_SET &set, unsigned char *byte) {
+    int count = 0;
+    for (int w = 0; w < 4; w++)
+        if (set.bits[w] != 0) {
+            count += std::popcount(set.bits[w]);
+            *byte = static_cast<unsigned char>(w * 64 + std::countr_zero(set.bits[w]));
+        }
+    return count == 1;
+}
+
+// The key of the tests `keyed` (the shape's own, or the block's without the newline),
+// whose sets as the text meets them are `met`'s; with the bytes of the one-byte tests
+// that follow the key test when `whole`. folded: met's sets are keyed's through the fold,
+// and the string is searched for without regard to case (it cannot hold an upper case
+// letter, which folded text never holds: no key then).
+SEQUENCE_KEY key_of(int n_tests, const ERE_REPEATED_BYTES *keyed, const ERE_REPEATED_BYTES *met,
+                    bool whole, bool folded) {
+    SEQUENCE_KEY key{};
+    key.test = -1;
+    int i = 0;
+    while (i < n_tests && (keyed[i].min == 0 || !single_byte(keyed[i].bytes, &key.string[0]))) i++;
+    if (i == n_tests) return key;
+    key.len = 1;
+    // A key test that may take more bytes than one is followed by its own run first.
+    bool once = keyed[i].max == 1;
+    while (whole && once && i + key.len < n_tests) {
+        const ERE_REPEATED_BYTES &next = keyed[i + key.len];
+        if (next.min != 1 || next.max != 1 || !single_byte(next.bytes, &key.string[key.len])) break;
+        key.len++;
+    }
+    key.folded = false;   // only a letter needs the search without regard to case
+    for (int b = 0; b < key.len && folded; b++) {
+        if (key.string[b] >= 'A' && key.string[b] <= 'Z') return key;
+        key.folded = key.folded || (key.string[b] >= 'a' && key.string[b] <= 'z');
+    }
+    key.test = i;
+    for (int t = 0; t < i; t++) {
+        for (int w = 0; w < 4; w++) key.before.bits[w] |= met[t].bytes.bits[w];
+        key.least_before += met[t].min;
+    }
+    key.ends_runs = true;
+    for (int w = 0; w < 4; w++)
+        if (key.before.bits[w] & met[i].bytes.bits[w]) key.ends_runs = false;
+    int after = i + key.len;
+    key.needs_next = once && after < n_tests && met[after].min > 0;
+    if (key.needs_next) key.next = met[after].bytes;
+    key.by_neighbours =
+        key.len == 1 && !key.folded && key.ends_runs && key.least_before > 0 && key.needs_next;
+    key.neighbours_match = key.by_neighbours && i == 1 && met[0].min == 1 && after == n_tests - 1 &&
+                           met[after].min == 1;
+    key.before_nibbles = nibbles_of(key.before);
+    key.next_nibbles = nibbles_of(key.next);
+    return key;
+}
+
+// The tests of the shape as the block search applies them: without the newline, and
+// through the fold (a byte passes when its lower case does).
+void block_tests_of(CLASS_SEQUENCE_SHAPE *shape) {
+    for (int i = 0; i < shape->n_tests; i++) {
+        ERE_REPEATED_BYTES plain = shape->tests[i];
+        plain.bytes.bits['\n' >> 6] &= ~(uint64_t(1) << ('\n' & 63));
+        ERE_REPEATED_BYTES folded = plain;
+        for (unsigned b = 'A'; b <= 'Z'; b++)
+            if (ere_byte_set_has(plain.bytes, static_cast<unsigned char>(b - 'A' + 'a')))
+                ere_byte_set_add(&folded.bytes, b);
+            else
+                folded.bytes.bits[b >> 6] &= ~(uint64_t(1) << (b & 63));
+        shape->block_tests[0][i] = plain;
+        shape->block_tests[1][i] = folded;
+    }
+    for (int f = 0; f < 2; f++)
+        shape->block_key[f] =
+            key_of(shape->n_tests, shape->block_tests[0], shape->block_tests[f], true, f == 1);
+}
+
 }   // namespace
 
 void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape) {
@@ -122,7 +212,10 @@ void class_sequence_shape(const MATCH *tree, CLASS_SEQUENCE_SHAPE *shape) {
             return;
         }
     }
+    shape->sequence = true;
     shape->found = shape->n_groups > 0;
+    shape->key = key_of(shape->n_tests, shape->tests, shape->tests, true, false);
+    block_tests_of(shape);
 }
 
 bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const char *text,

@@ -383,6 +383,50 @@ void fast_dfa_plan(FAST_ENGINE *fast) {
     }
 }
 
+namespace {
+
+// Appends to *prefix the bytes with which every match of node begins, as far as they are
+// fixed (zero-width tests take none); returns whether node is wholly such bytes, so that
+// the bytes of what follows it come next.
+bool fixed_prefix(const MATCH *node, FAST_LITERAL *prefix) {
+    auto add = [&](int byte) {
+        if (prefix->len == FAST_LITERAL_MAX) return false;
+        prefix->bytes[prefix->len++] = static_cast<unsigned char>(byte);
+        return true;
+    };
+    switch (node->kind) {
+    case MATCH_CHARACTER: return add(node->ch);
+    case MATCH_STRING:
+        for (int i = 1; i <= node->str[0]; ++i)
+            if (!add(node->str[i])) return false;
+        return true;
+    case MATCH_CAT: return fixed_prefix(node->left, prefix) && fixed_prefix(node->right, prefix);
+    case MATCH_SUB: return fixed_prefix(node->child, prefix);
+    case MATCH_START:
+    case MATCH_END:
+    case MATCH_WORD_START:
+    case MATCH_WORD_END:
+    case MATCH_NBOUNDARY:
+    case MATCH_BOUNDARY: return true;
+    default: return false;
+    }
+}
+
+}   // namespace
+
+// A match that begins with the literal starts where the literal does: the forward scan
+// jumps there, not back to the start of the run of bytes before it ('struct.*;' on text
+// where "struct" stands a third of the way into its lines).
+void fast_dfa_plan_jumps(FAST_ENGINE *fast, const MATCH *tree) {
+    fast->literal_leads = false;
+    if (fast->n_literals != 1) return;
+    FAST_LITERAL prefix{};
+    fixed_prefix(tree, &prefix);
+    const FAST_LITERAL &literal = fast->literals[0];
+    fast->literal_leads =
+        prefix.len >= literal.len && std::memcmp(prefix.bytes, literal.bytes, literal.len) == 0;
+}
+
 bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *cache) {
     FAST_DFA &dfa = *cache;
     dfa.stride = fast->n_classes + 3;
@@ -423,11 +467,18 @@ int resume_before(const FAST_ENGINE *fast, const unsigned char *text, int p, int
     return q;
 }
 
+// The earliest start at or after p of a match whose first required literal from p on
+// starts at q: q itself when every match begins with the literal.
+int start_for_literal(const FAST_ENGINE *fast, const unsigned char *text, int p, int q) {
+    return fast->literal_leads ? q : resume_before(fast, text, p, q);
+}
+
 // Where an unanchored forward scan with nothing in flight at position p may go on: a
 // match starting at p or later contains a required literal, say the first one at q or
 // later, and cannot run across a break byte, so it starts after the last break byte
-// before q. Returns that start (p when there is no such byte) or FAST_SCAN_NONE when no
-// literal follows. *literal caches q, which later jumps before q reuse with *resume.
+// before q (or at q, start_for_literal). Returns that start (p when there is no such
+// byte) or FAST_SCAN_NONE when no literal follows. *literal caches q, which later jumps
+// before q reuse with *resume.
 int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int limit, int *literal,
                 int *resume) {
     if (*literal < p) {
@@ -442,7 +493,7 @@ int jump_target(const FAST_ENGINE *fast, const unsigned char *text, int p, int l
         }
         if (q == FAST_SCAN_NONE) return FAST_SCAN_NONE;
         *literal = p + q;
-        *resume = resume_before(fast, text, p, *literal);
+        *resume = start_for_literal(fast, text, p, *literal);
     }
     return std::max(p, *resume);
 }
@@ -476,7 +527,7 @@ int scan_forward(const FAST_ENGINE *fast, FAST_CACHE *cache, int g, bool unancho
     int literal = -1, resume = -1;
     if (jumps && known_literal >= from) {
         literal = known_literal;
-        resume = resume_before(fast, text, from, literal);
+        resume = start_for_literal(fast, text, from, literal);
     }
     if (jumps) {
         from = jump_target(fast, text, from, limit, &literal, &resume);

@@ -283,11 +283,48 @@ struct CLASS_SEQUENCE_GROUP {
 };
 constexpr int CLASS_SEQUENCE_MAX_TESTS = 16;
 constexpr int CLASS_SEQUENCE_MAX_GROUPS = 20;
+// A byte string that every match of such a sequence holds where one of its tests begins
+// (sequence_first.cpp): the first test that takes at least one byte and has a single byte
+// in its set, and, when it takes exactly one, the bytes of the tests right after it that
+// take exactly one byte of a set of one; with what the tests around it allow there.
+// A byte set as vector shuffles look it up (sequence_block.cpp): by a byte's low nibble,
+// from `low` for the bytes below 0x80 and from `high` for the others, the bits of the
+// high nibbles (mod 8) that go with it.
+struct SEQUENCE_NIBBLES {
+    unsigned char low[16], high[16];
+};
+struct SEQUENCE_KEY {
+    int test;   // the test where the string begins; -1 when no test is a key
+    int len;    // bytes of string
+    unsigned char string[CLASS_SEQUENCE_MAX_TESTS];
+    bool folded;           // the text is searched for it without regard to case
+    ERE_BYTE_SET before;   // the bytes of the tests before it
+    int least_before;      // the fewest bytes those tests take
+    bool ends_runs;        // none of them takes a byte of the key test
+    bool needs_next;       // the key test takes one byte, the test after the string
+                           // at least one ...
+    ERE_BYTE_SET next;     // ... of these
+    // A one-byte key compared as it is, which those tests rule out where the byte before
+    // it is not in `before` or the byte after it not in `next`: the block search tests
+    // that for many keys at once, with these.
+    bool by_neighbours;
+    // ... and where those tests are one before the key and one after it, each taking one
+    // byte at least, a key that they do not rule out has a match around it.
+    bool neighbours_match;
+    SEQUENCE_NIBBLES before_nibbles, next_nibbles;
+};
 struct CLASS_SEQUENCE_SHAPE {
-    bool found;   // the pattern has the shape and at least one group
+    bool sequence;   // the pattern has the shape (the other fields hold nothing otherwise)
+    bool found;      // ... and at least one group: its records come from class_sequence_record
     int n_tests, n_groups;
     ERE_REPEATED_BYTES tests[CLASS_SEQUENCE_MAX_TESTS];
     CLASS_SEQUENCE_GROUP groups[CLASS_SEQUENCE_MAX_GROUPS];   // in the order they close
+    SEQUENCE_KEY key;                                         // of tests
+    // The tests as the block search (sequence_block.cpp) applies them to the bytes of a
+    // block, which hold the newlines between its lines: without the newline, and [1]
+    // through the fold to lower case (folded text); the keys of those, whole strings.
+    ERE_REPEATED_BYTES block_tests[2][CLASS_SEQUENCE_MAX_TESTS];
+    SEQUENCE_KEY block_key[2];
 };
 
 struct FAST_ENGINE;   // the linear-time engine's program (fast engine files)
@@ -465,8 +502,52 @@ bool class_sequence_record(const CLASS_SEQUENCE_SHAPE &shape, int flags, const c
                            int start, int length, ERE_SUBS *subs);
 // sequence_first.cpp: the first match from offset 0 and its record (or whether there is
 // a match, ERE_OP_ANY), for a pattern of the class-sequence shape, in one pass over the
-// text; declines every other call, and a text that would take more than a few passes.
+// text; declines every other call (and every pattern without groups), and a text that
+// would take more than a few passes.
 bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
+// The search of sequence_first.cpp, shared with sequence_block.cpp: a text that the tests
+// `tests` (the shape's, or a row of its block_tests) are applied to; no run passes its
+// length.
+struct SEQUENCE_TEXT {
+    const unsigned char *bytes;
+    int length;
+    const ERE_REPEATED_BYTES *tests;
+    long budget;   // bytes left to look at; negative: given up
+};
+enum SEQUENCE_SEARCH { SEQUENCE_FOUND, SEQUENCE_NONE, SEQUENCE_GAVE_UP };
+// Where key's string first lies in text at or after from, or -1.
+int sequence_find_key(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text, int from);
+// The first match [*start, *end) (the walk's end; the shortest with `shortest`) that
+// starts at or after *s and no later than k, an occurrence of key's string, among the
+// starts of the run of the earlier tests' bytes before it; every match that starts from
+// *s on and holds no occurrence before k starts there. *s is left past the starts that
+// failed (at least past k).
+SEQUENCE_SEARCH sequence_key_starts(const CLASS_SEQUENCE_SHAPE &shape, const SEQUENCE_KEY &key,
+                                    int min_len, bool shortest, SEQUENCE_TEXT &text, int *s, int k,
+                                    int *start, int *end);
+// Whether the bytes next to k, an occurrence of key's string and the first at or after
+// s, rule out every start from s to k (sequence_key_starts finds no match there): when
+// the key byte ends the runs of the earlier tests, such a match has its key test at k,
+// so the tests before it must have their bytes before k and the test after the string
+// its byte. The test that rules out most keys in one look each.
+inline bool sequence_key_ruled_out(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text, int s,
+                                   int k) {
+    if (!key.ends_runs) return false;
+    if (key.least_before > 0 && (k == s || !ere_byte_set_has(key.before, text.bytes[k - 1])))
+        return true;
+    int after = k + key.len;
+    return key.needs_next &&
+           (after >= text.length || !ere_byte_set_has(key.next, text.bytes[after]));
+}
+// The first match of text, [*start, *end); first_key: where the caller saw key's string
+// first in it, or -1.
+SEQUENCE_SEARCH sequence_first_match(const CLASS_SEQUENCE_SHAPE &shape, const SEQUENCE_KEY &key,
+                                     int min_len, bool shortest, SEQUENCE_TEXT &text, int first_key,
+                                     int *start, int *end);
+// sequence_block.cpp: ere_block_first_match (ere_block.h) for a pattern of the
+// class-sequence shape with a key; ERE_BLOCK_DECLINED for the others.
+int sequence_block_first_match(const ERE *ere, const char *block, size_t length, size_t piece_size,
+                               bool folded, const char **piece);
 // class_group.cpp: the shape of tree into *shape (shape->found false when it has not).
 void class_group_shape(const MATCH *tree, CLASS_GROUP_SHAPE *shape);
 // class_group.cpp: the walk's answer for a pattern of that shape, found by trying the

@@ -235,6 +235,7 @@ struct FAST_ENGINE {
     FAST_LITERAL *literals;
     int n_literals;       // 0: nothing is required
     bool literal_upper;   // a literal holds an upper case letter
+    bool literal_leads;   // one literal, with which every match begins (fast_dfa_plan_jumps)
     // Every occurrence of a literal is a match: the pattern is the alternation of the
     // literals, each alternative a string that is its literal whole.
     bool literals_whole;
@@ -292,6 +293,8 @@ void fast_cache_discard(FAST_CACHE *cache);
 // Sets the engine's DFA shape (dfa_states, breaks, context_key, skip_engine); the caches
 // are laid out from it.
 void fast_dfa_plan(FAST_ENGINE *fast);
+// Sets literal_leads once the literals are found from the pattern's tree.
+void fast_dfa_plan_jumps(FAST_ENGINE *fast, const MATCH *tree);
 bool fast_dfa_init(const FAST_ENGINE *fast, FAST_DFA *dfa);
 void fast_dfa_free(FAST_DFA *dfa);
 // Forward scan of graph g from position `from` up to `limit` (inclusive; the byte at

@@ -225,6 +225,7 @@ FAST_ENGINE *fast_build(const ERE *ere, int *error) {
     }
     if (ok) fast_dfa_plan(fast);
     ok = ok && fast_find_literal(fast, ere->tree, error);
+    if (ok) fast_dfa_plan_jumps(fast, ere->tree);
     ere_free(build.sets);   // the block of the build's own arrays
     if (!ok) {
         fast_discard(fast);

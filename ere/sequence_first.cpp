@@ -2,7 +2,8 @@
 // sequence of byte tests, each alone or repeated, with groups around runs of them (the
 // shape class_sequence.cpp reads: '([a-z]+)_([a-z]+)', '(\d{4})-(\d\d)'), found in one
 // pass over the line instead of the lazy DFA's scans and the record's own pass.
-// Exported to the library: sequence_first_answer (ere_internal.h).
+// Exported to the library: sequence_first_answer, sequence_find_key, sequence_key_starts,
+// sequence_first_match (ere_internal.h).
 //
 // From a start s, the positions where tests 0..i-1 can have taken the bytes form a set
 // R_i: R_0 = {s}, and R_i+1 holds every p + c for p in R_i and a count c within test i's
@@ -14,26 +15,31 @@
 // first match is the one from the smallest such s. Its record then comes from the counts
 // (class_sequence_record).
 // Starts are passed over in bulk: when a test that takes at least one byte has a single
-// byte in its set (the '_' above), only the run of the earlier tests' bytes before each
-// such byte can hold a start; when the first test needs a byte, only a byte of its set
-// can start a match; when it has no maximum, the starts after s in the same run of its
-// set reach a subset of R_1 (s), so they fail with s.
-// The bytes the tests look at are counted (the search for the single byte passes over
-// the line once): a line that would take more than a few passes over its bytes (starts
+// byte in its set (the '_' above: the key, with the one-byte tests right after it when
+// it takes one byte), only the run of the earlier tests' bytes before each occurrence can
+// hold a start, and when that byte ends their runs, the bytes next to it often rule them
+// all out at once; when the first test needs a byte, only a byte of its set can start a
+// match; when it has no maximum, the starts after s in the same run of its set reach a
+// subset of R_1 (s), so they fail with s.
+// The bytes the tests look at are counted (the search for the key passes over the line
+// once): a line that would take more than a few passes over its bytes (starts
 // that fail late, many times over), a range list longer than it holds, or a match too
 // long for the record's tables is declined (the other engines answer it), as is every
 // pattern of another shape and every call from another offset than 0. Besides the first
 // match with its record it answers whether a line matches at all (its first match
 // found, no record taken), which costs less than the automaton's scan where most lines
 // that hold the key byte fail.
-// Invariants: the handle is only read; all scratch is on the stack. The runs of a set stop at the line's
-// terminating NUL, which no byte set holds, so they need no test of the length.
-// Tested by ere_line_record_test.cpp (against the walk's ere_match_fwd).
+// The same search serves the block search (sequence_block.cpp), over a block's bytes with
+// tests that take no newline: a text is bounded by its length, which the runs never pass.
+// Invariants: the handle is only read; all scratch is on the stack; the keys are the
+// shape's (class_sequence.cpp), found when the pattern was compiled.
+// Tested by ere_line_record_test.cpp (against the walk's ere_match_fwd) and, through the
+// block search, ere_sequence_block_test.cpp.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "fast.h"
+#include "whole_literal.h"
 
 namespace {
 
@@ -46,12 +52,6 @@ constexpr long SEQUENCE_MORE = 64;
 struct RANGES {
     int n;
     int lo[SEQUENCE_MAX_RANGES], hi[SEQUENCE_MAX_RANGES];
-};
-
-struct LINE {
-    const unsigned char *bytes;
-    int length;
-    long budget;   // bytes left to look at; negative: given up
 };
 
 // Adds [lo, hi] after the ranges there (lo never below the last lo); false when the list
@@ -70,32 +70,37 @@ bool add_range(RANGES *ranges, int lo, int hi) {
 }
 
 // The end of the run of set bytes from p: the first position at or after p that holds
-// another byte (at the latest the line's end, whose NUL no set holds).
-int run_end(const ERE_BYTE_SET &set, LINE &line, int p) {
+// another byte, at the latest the text's end.
+int run_end(const ERE_BYTE_SET &set, SEQUENCE_TEXT &text, int p) {
     int q = p;
-    while (ere_byte_set_has(set, line.bytes[q])) q++;
-    line.budget -= q - p + 1;
+    while (q < text.length && ere_byte_set_has(set, text.bytes[q])) q++;
+    text.budget -= q - p + 1;
     return q;
 }
 
+// Whether the text has a byte of set at p (the text's end has none).
+bool has_at(const ERE_BYTE_SET &set, const SEQUENCE_TEXT &text, int p) {
+    return p < text.length && ere_byte_set_has(set, text.bytes[p]);
+}
+
 // `to` := where test can end from the positions of `from`; false when it gave up.
-bool step(const ERE_REPEATED_BYTES &test, const RANGES &from, RANGES *to, LINE &line) {
+bool step(const ERE_REPEATED_BYTES &test, const RANGES &from, RANGES *to, SEQUENCE_TEXT &text) {
     to->n = 0;
     for (int r = 0; r < from.n; r++) {
         int hi = from.hi[r];
         for (int p = from.lo[r]; p <= hi;) {
-            if (!ere_byte_set_has(test.bytes, line.bytes[p])) {
+            if (!has_at(test.bytes, text, p)) {
                 // Where the test has no byte, it passes only if it may take none.
                 int q = p + 1;
                 if (test.min > 0)
-                    while (q <= hi && !ere_byte_set_has(test.bytes, line.bytes[q])) q++;
+                    while (q <= hi && !has_at(test.bytes, text, q)) q++;
                 else if (!add_range(to, p, p))
                     return false;
-                line.budget -= q - p;
+                text.budget -= q - p;
                 p = q;
                 continue;
             }
-            int end = run_end(test.bytes, line, p);
+            int end = run_end(test.bytes, text, p);
             // The starts p..last of this run have min bytes of the set before its end.
             int last = std::min({hi, end - 1, end - test.min});
             if (last >= p &&
@@ -103,24 +108,22 @@ bool step(const ERE_REPEATED_BYTES &test, const RANGES &from, RANGES *to, LINE &
                 return false;
             p = end;
         }
-        if (line.budget < 0) return false;
+        if (text.budget < 0) return false;
     }
     return true;
 }
 
-enum SEARCH { SEARCH_FOUND, SEARCH_NONE, SEARCH_GAVE_UP };
-
 // The first start in [*s, last] from which a match begins, [*start, *end) with the
 // walk's end; *s is left past the starts that failed.
-SEARCH first_start_in(const CLASS_SEQUENCE_SHAPE &shape, bool shortest, LINE &line, int *s,
-                      int last, int *start, int *end) {
+SEQUENCE_SEARCH first_start_in(const CLASS_SEQUENCE_SHAPE &shape, bool shortest,
+                               SEQUENCE_TEXT &text, int *s, int last, int *start, int *end) {
     RANGES sets[2];
-    const ERE_REPEATED_BYTES *lead = shape.n_tests > 0 ? &shape.tests[0] : nullptr;
+    const ERE_REPEATED_BYTES *lead = shape.n_tests > 0 ? &text.tests[0] : nullptr;
     while (*s <= last) {
         if (lead != nullptr && lead->min > 0) {   // only a byte of its set starts a match
             int from = *s;
-            while (*s <= last && !ere_byte_set_has(lead->bytes, line.bytes[*s])) ++*s;
-            line.budget -= *s - from;
+            while (*s <= last && !ere_byte_set_has(lead->bytes, text.bytes[*s])) ++*s;
+            text.budget -= *s - from;
             if (*s > last) break;
         }
         RANGES *reached = &sets[0];
@@ -128,91 +131,86 @@ SEARCH first_start_in(const CLASS_SEQUENCE_SHAPE &shape, bool shortest, LINE &li
         reached->lo[0] = reached->hi[0] = *s;
         for (int i = 0; i < shape.n_tests && reached->n > 0; i++) {
             RANGES *next = reached == &sets[0] ? &sets[1] : &sets[0];
-            if (!step(shape.tests[i], *reached, next, line)) return SEARCH_GAVE_UP;
+            if (!step(text.tests[i], *reached, next, text)) return SEQUENCE_GAVE_UP;
             reached = next;
         }
         if (reached->n > 0) {
             *start = *s;
             *end = shortest ? reached->lo[0] : reached->hi[reached->n - 1];
-            return SEARCH_FOUND;
+            return SEQUENCE_FOUND;
         }
-        bool in_lead_run = lead != nullptr && ere_byte_set_has(lead->bytes, line.bytes[*s]);
-        *s = lead != nullptr && lead->max < 0 && in_lead_run ? run_end(lead->bytes, line, *s) + 1
+        bool in_lead_run = lead != nullptr && ere_byte_set_has(lead->bytes, text.bytes[*s]);
+        *s = lead != nullptr && lead->max < 0 && in_lead_run ? run_end(lead->bytes, text, *s) + 1
                                                              : *s + 1;
-        if (line.budget < 0) return SEARCH_GAVE_UP;
+        if (text.budget < 0) return SEQUENCE_GAVE_UP;
     }
-    return SEARCH_NONE;
-}
-
-// The first test that takes at least one byte and has a single byte in its set, or -1,
-// and that byte: every match holds it where the test begins, after bytes of the tests
-// before it.
-int key_test(const CLASS_SEQUENCE_SHAPE &shape, int *key_byte) {
-    for (int i = 0; i < shape.n_tests; i++) {
-        if (shape.tests[i].min == 0) continue;
-        const uint64_t *bits = shape.tests[i].bytes.bits;
-        int words = 0, byte = 0;
-        for (int w = 0; w < 4; w++)
-            if (bits[w] != 0) {
-                words++;
-                byte = w * 64 + std::countr_zero(bits[w]);
-            }
-        if (words == 1 && (bits[byte >> 6] & (bits[byte >> 6] - 1)) == 0) {
-            *key_byte = byte;
-            return i;
-        }
-    }
-    return -1;
-}
-
-// The walk's first match of the line, [*start, *end). With a key test, a match that
-// begins at s has the key byte at some k >= s, and only bytes of the tests before the
-// key test in [s, k): the starts tried are those of the run of such bytes before each
-// key byte, in order.
-// first_key: the first key byte of the line when the caller knows it, else -1.
-SEARCH first_match(const CLASS_SEQUENCE_SHAPE &shape, int min_len, bool shortest, LINE &line,
-                   int first_key, int *start, int *end) {
-    int last = line.length - min_len;   // no match from a later start fits
-    int s = 0;
-    int key_byte = 0;
-    int key = key_test(shape, &key_byte);
-    if (key < 0) return first_start_in(shape, shortest, line, &s, last, start, end);
-    ERE_BYTE_SET before{};
-    int least_before = 0;   // the fewest bytes the tests before the key test take
-    for (int i = 0; i < key; i++) {
-        for (int w = 0; w < 4; w++) before.bits[w] |= shape.tests[i].bytes.bits[w];
-        least_before += shape.tests[i].min;
-    }
-    // A start before a key byte that the earlier tests cannot take uses that key byte or
-    // none: a run of their bytes too short for them rules it out at once.
-    bool key_ends_runs = !ere_byte_set_has(before, static_cast<unsigned char>(key_byte));
-    bool known = first_key >= 0 && first_key < line.length && line.bytes[first_key] == key_byte;
-    while (s <= last) {
-        int k = first_key;
-        if (!known) {
-            const void *found = std::memchr(line.bytes + s, key_byte, size_t(line.length - s));
-            if (found == nullptr) break;
-            k = int(static_cast<const unsigned char *>(found) - line.bytes);
-        }
-        known = false;
-        // (Most key bytes that fail have none of those bytes before them: tested first.)
-        bool none_before = k == s || !ere_byte_set_has(before, line.bytes[k - 1]);
-        int from = k;
-        if (!none_before)
-            while (from > s && ere_byte_set_has(before, line.bytes[from - 1])) from--;
-        line.budget -= k - from;
-        if (key_ends_runs && k - from < least_before) {
-            s = k + 1;
-            continue;
-        }
-        SEARCH answer = first_start_in(shape, shortest, line, &from, std::min(k, last), start, end);
-        if (answer != SEARCH_NONE) return answer;
-        s = std::max(from, k + 1);
-    }
-    return SEARCH_NONE;
+    return SEQUENCE_NONE;
 }
 
 }   // namespace
+
+int sequence_find_key(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text, int from) {
+    const unsigned char *begin = text.bytes + from, *end = text.bytes + text.length;
+    const void *found = key.folded     ? find_string_folded(key.string, key.len, begin, end)
+                        : key.len == 1 ? std::memchr(begin, key.string[0], size_t(end - begin))
+                                       : find_string(key.string, key.len, begin, end);
+    return found == nullptr ? -1 : int(static_cast<const unsigned char *>(found) - text.bytes);
+}
+
+// A start before a key that the earlier tests cannot take uses that key or none: a run
+// of their bytes too short for them rules it out at once.
+SEQUENCE_SEARCH sequence_key_starts(const CLASS_SEQUENCE_SHAPE &shape, const SEQUENCE_KEY &key,
+                                    int min_len, bool shortest, SEQUENCE_TEXT &text, int *s, int k,
+                                    int *start, int *end) {
+    if (sequence_key_ruled_out(key, text, *s, k)) {
+        *s = k + 1;
+        return SEQUENCE_NONE;
+    }
+    int from = k;
+    while (from > *s && ere_byte_set_has(key.before, text.bytes[from - 1])) from--;
+    text.budget -= k - from;
+    if (key.ends_runs && k - from < key.least_before) {   // (as in sequence_key_ruled_out)
+        *s = k + 1;
+        return SEQUENCE_NONE;
+    }
+    if (key.neighbours_match) {
+        // A test, the key, a test: the first test takes the run before k (as much of it as
+        // it may), the last one what the walk's end asks of the run after the key.
+        const ERE_REPEATED_BYTES &first = text.tests[0], &last = text.tests[shape.n_tests - 1];
+        *start = first.max < 0 ? from : std::max(from, k - first.max);
+        int after = k + key.len;
+        int run = shortest ? 1 : run_end(last.bytes, text, after) - after;
+        *end = after + (last.max < 0 ? run : std::min(run, last.max));
+        *s = k + 1;
+        return SEQUENCE_FOUND;
+    }
+    SEQUENCE_SEARCH answer = first_start_in(shape, shortest, text, &from,
+                                            std::min(k, text.length - min_len), start, end);
+    *s = std::max(from, k + 1);
+    return answer;
+}
+
+// Without a key every start is tried; with one, the starts of the run of the earlier
+// tests' bytes before each occurrence of its string, in order.
+SEQUENCE_SEARCH sequence_first_match(const CLASS_SEQUENCE_SHAPE &shape, const SEQUENCE_KEY &key,
+                                     int min_len, bool shortest, SEQUENCE_TEXT &text, int first_key,
+                                     int *start, int *end) {
+    int s = 0;
+    if (key.test < 0)
+        return first_start_in(shape, shortest, text, &s, text.length - min_len, start, end);
+    bool known = first_key >= 0 && first_key < text.length &&
+                 std::memcmp(text.bytes + first_key, key.string,
+                             size_t(std::min(key.len, text.length - first_key))) == 0;
+    while (s <= text.length - min_len) {
+        int k = known ? first_key : sequence_find_key(key, text, s);
+        known = false;
+        if (k < 0) break;
+        SEQUENCE_SEARCH answer =
+            sequence_key_starts(shape, key, min_len, shortest, text, &s, k, start, end);
+        if (answer != SEQUENCE_NONE) return answer;
+    }
+    return SEQUENCE_NONE;
+}
 
 bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
@@ -220,23 +218,26 @@ bool sequence_first_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     if (!shape.found || (call.op != ERE_OP_FIRST && !whether) ||
         (call.subs == nullptr && !whether) || call.start != 0 || (call.flags & ERE_STOP_AT_FINISH))
         return false;
-    LINE line{reinterpret_cast<const unsigned char *>(call.text), call.end,
-              SEQUENCE_PASSES * call.end + SEQUENCE_MORE};
+    SEQUENCE_TEXT text{reinterpret_cast<const unsigned char *>(call.text), call.end, shape.tests,
+                       SEQUENCE_PASSES * call.end + SEQUENCE_MORE};
     int start = 0, end = 0;
-    // The required literal, when it is the key byte alone, is where the caller saw it.
+    // The required literal, when it is the key's string, is where the caller saw it.
     const FAST_ENGINE *fast = ere->fast;
-    bool literal_is_byte = fast != nullptr && fast->n_literals == 1 && fast->literals[0].len == 1;
-    int first_key = literal_is_byte ? call.literal : -1;
-    switch (first_match(shape, ere->min_len, (call.flags & ERE_SHORTEST) != 0, line, first_key,
-                        &start, &end)) {
-    case SEARCH_NONE: *answer = ERE_ANSWER{false, 0, 0}; return true;
-    case SEARCH_FOUND:
+    const SEQUENCE_KEY &key = shape.key;
+    bool literal_is_key = fast != nullptr && fast->n_literals == 1 &&
+                          fast->literals[0].len == key.len &&
+                          std::memcmp(fast->literals[0].bytes, key.string, size_t(key.len)) == 0;
+    int first_key = literal_is_key ? call.literal : -1;
+    switch (sequence_first_match(shape, key, ere->min_len, (call.flags & ERE_SHORTEST) != 0, text,
+                                 first_key, &start, &end)) {
+    case SEQUENCE_NONE: *answer = ERE_ANSWER{false, 0, 0}; return true;
+    case SEQUENCE_FOUND:
         if (!whether &&
             !class_sequence_record(shape, call.flags, call.text, start, end - start, call.subs))
             return false;
         *answer = ERE_ANSWER{true, start, end - start};
         return true;
-    case SEARCH_GAVE_UP: return false;
+    case SEQUENCE_GAVE_UP: return false;
     }
     return false;
 }

@@ -8,8 +8,10 @@
 // First, a search with fewer bytes to go than any match spans (ere->min_len) has no
 // match. A first match with its record, or whether there is a match, for a pattern that
 // is a sequence of byte tests with groups, is then found in one pass over the text
-// (sequence_first.cpp) unless it would take more than a few passes. Then the engines, in the order they are asked (each answers
-// or declines, ERE_ENGINE):
+// (sequence_first.cpp) unless it would take more than a few passes. (Without groups, the
+// lazy DFA's scan is as fast: where a match may start at every byte of a run, the pass
+// tries each of them.)
+// Then the engines, in the order they are asked (each answers or declines, ERE_ENGINE):
 //  0. A pattern that is one string is answered by finding the string (whole_literal.cpp).
 //  1. The prefilter (prefilter.cpp): a text without any required literal where a match
 //     would lie has no match.
@@ -36,10 +38,11 @@
 //     aimed walk declined.
 // Every engine gives the full walk's answer for the calls it takes (ere_diff_test proves
 // it), so the order only decides how fast the answer comes.
-// The block search (ere_block_first_match, ere_block_candidate) runs the lazy DFA through
-// the pieces for a pattern without a required literal; for one with literals it finds
-// the next literal, unless the handle has measured them to be dense (literals_dense),
-// when the block scan answers for a while.
+// The block search (ere_block_first_match, ere_block_candidate) of a pattern that is a
+// sequence of byte tests with a key finds the key and tests it where it lies
+// (sequence_block.cpp); for the others it runs the lazy DFA through the pieces when there
+// is no required literal; with literals it finds the next literal, unless the handle has
+// measured them to be dense (literals_dense), when the block scan answers for a while.
 // ere_line_matches_all is the successive ere_match_fwd calls it stands for: with the fast
 // engines on (they need no record), the string's occurrences for a pattern that is one,
 // else the prefilter and then one pass of the lazy DFA (dfa_every_match, fast.cpp) find
@@ -82,6 +85,16 @@ bool class_group_on(const ERE *ere) {
 
 bool sequence_first_on(const ERE *ere) {
     return ere->class_sequence.found &&
+           forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
+}
+
+// (A pattern that is one string has a search of its own. Where the tests before the key
+// take its byte too, every start of their run before a key runs on through the keys
+// after it: the lazy DFA is faster there.)
+bool sequence_block_on(const ERE *ere, bool folded) {
+    const CLASS_SEQUENCE_SHAPE &shape = ere->class_sequence;
+    const SEQUENCE_KEY &key = shape.block_key[folded];
+    return shape.sequence && key.test >= 0 && key.ends_runs && ere->whole_literal_len == 0 &&
            forced_engine.load(std::memory_order_relaxed) != ERE_TESTING_ENGINE_WALK;
 }
 
@@ -215,6 +228,7 @@ constexpr int DENSITY_ROUND = 64;            // calls between two looks at what 
 constexpr size_t DENSE_FAILED_BYTES = 96;    // bytes of block per line that did not match
 constexpr size_t DENSE_MATCHED_BYTES = 96;   // and per line that did: the scan stops and
                                              // starts again at each, as dear as a failure
+constexpr size_t KEY_DENSE_SPAN = 384;       // the key search's: bytes per line stopped at
 constexpr long DENSE_SCAN_MIN = 16 << 10;    // how long the block scan answers after a round
 constexpr long DENSE_SCAN_MAX = 1 << 20;     // that found dense literals, doubled each time
 
@@ -228,10 +242,15 @@ constexpr long DENSE_SCAN_MAX = 1 << 20;     // that found dense literals, doubl
 // than its lines cost (weights measured on source and documentation text), the block
 // scan answers for a while, and then the string search is measured again, as the text
 // may change.
+// The search of a sequence's key (sequence_block.cpp) reads the bytes as the string
+// search does, but tests each key where it lies, without taking its line: it answers
+// while the lines stopped at come closer than KEY_DENSE_SPAN bytes, whether or not they
+// match. (Where they lie far apart both cost the same scan, and the required literal
+// may be rarer than the key.)
 // Rounds found dense one after another double the while, from DENSE_SCAN_MIN up to
 // DENSE_SCAN_MAX: a short stretch of dense literals in a sparse text (where the block
 // scan costs more than the string search) costs little.
-bool literals_dense(FAST_DFA &dfa, const char *block, size_t length) {
+bool literals_dense(FAST_DFA &dfa, const char *block, size_t length, bool by_key) {
     FAST_DENSITY &density = dfa.density;
     if (density.scan_until > 0) {
         if (dfa.block_bytes < density.scan_until) return true;
@@ -248,7 +267,8 @@ bool literals_dense(FAST_DFA &dfa, const char *block, size_t length) {
             size_t failed = std::min<size_t>(density.failed, DENSITY_ROUND);
             size_t cost = failed * DENSE_FAILED_BYTES;
             size_t matched = (DENSITY_ROUND - failed) * DENSE_MATCHED_BYTES;
-            if (density.moved + matched < cost) {
+            if (by_key ? density.moved < DENSITY_ROUND * KEY_DENSE_SPAN
+                       : density.moved + matched < cost) {
                 density.scan_bytes =
                     std::clamp(density.scan_bytes * 2, DENSE_SCAN_MIN, DENSE_SCAN_MAX);
                 density.scan_until = dfa.block_bytes + density.scan_bytes;
@@ -267,14 +287,24 @@ bool literals_dense(FAST_DFA &dfa, const char *block, size_t length) {
 
 }   // namespace
 
-// The block scan of the lazy DFA (dfa.cpp) takes the patterns that ere_block_candidate
-// cannot help, those without a required literal, and those whose literals are dense.
+// The patterns that ere_block_candidate cannot help, those without a required literal,
+// and those whose literals are dense: the search of a sequence's key, and the block scan
+// of the lazy DFA (dfa.cpp) for the others (and for blocks too long for the key search).
 int ere_block_first_match(ERE *ere, const char *block, size_t length, size_t piece_size, int folded,
                           const char **piece) {
     ere->match_error = ERE_OK;
-    if (!fast_engines_on(ere) ||
-        (ere->fast->n_literals > 0 && !literals_dense(ere->cache->dfa, block, length)))
+    if (!fast_engines_on(ere)) return ERE_BLOCK_DECLINED;
+    FAST_DFA &dfa = ere->cache->dfa;
+    bool by_key = sequence_block_on(ere, folded != 0);
+    if (ere->fast->n_literals > 0 && !literals_dense(dfa, block, length, by_key))
         return ERE_BLOCK_DECLINED;
+    if (by_key) {
+        int answer = sequence_block_first_match(ere, block, length, piece_size, folded != 0, piece);
+        if (answer != ERE_BLOCK_DECLINED) {
+            dfa.block_bytes += answer == ERE_BLOCK_NONE ? long(length) : *piece - block;
+            return answer;
+        }
+    }
     bool certain = false;
     long at = fast_scan_block(ere->fast, ere->cache, reinterpret_cast<const unsigned char *>(block),
                               static_cast<long>(length), static_cast<long>(piece_size), folded != 0,

@@ -263,6 +263,44 @@ TEST(EreEngineAgreement, WholeLiteralPatterns) {
     EXPECT_GT(shaped, 15 * scale);
 }
 
+// Patterns that begin with their required literal ('ab.*_', where the forward scan
+// starts at the literal instead of the start of the run before it), after tests of
+// position or groups, and near them: something that may come before the literal
+// ('x?ab', '(x|ab)_', '[ab]*ab'), or a literal further on. The texts hold the literal
+// after bytes that such a beginning takes.
+TEST(EreEngineAgreement, PatternsThatBeginWithTheirLiteral) {
+    static const char *const before[] = {"",   "^",     "\\<", "\\B", "(", "((",
+                                         "x?", "[ab]*", "(x|", ".",   "b*"};
+    static const char *const literals[] = {"ab", "aab", "b_", "a b", "A1", "ba"};
+    static const char *const after[] = {".*_", "[ab]*x", "b?", ".*", "\\>", "+", " *1", "", "|b"};
+    RANDOM r{seeded(4303)};
+    TALLY tally;
+    int leading = 0, n = 0;
+    for (const char *first : before)
+        for (int i = 0; i < 4 * scale; ++i, ++n) {
+            std::string start = first;
+            std::string literal = r.one_of(literals);
+            std::string pattern =
+                start + literal +
+                std::string(size_t(std::count(start.begin(), start.end(), '(')), ')') +
+                r.one_of(after);
+            int cflags = r.pick(3) == 0 ? ERE_NOCASE : 0;
+            ERE_PTR ere = compile_pattern(pattern.c_str(), cflags);
+            if (!ere) continue;
+            leading += ere->fast != nullptr && ere->fast->literal_leads;
+            for (int k = 0; k < 8; ++k) {
+                std::string text =
+                    random_text(r, 4) + "xab"[r.pick(3)] + literal + random_text(r, 6);
+                compare_calls(ere.get(), pattern, cflags, text, tally);
+            }
+            compare_pattern(pattern, cflags, r, 4, i == 0, tally);
+        }
+    std::printf("%d of %d patterns began with their literal; %ld calls compared\n", leading, n,
+                tally.compared);
+    EXPECT_EQ(tally.mismatches, 0);
+    EXPECT_GT(leading, n / 4);
+}
+
 // Patterns of one group of a repeated byte test with byte tests, strings and tests of
 // position around it and back-references to it after it; and near misses.
 TEST(EreEngineAgreement, ClassGroupPatterns) {

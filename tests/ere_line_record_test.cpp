@@ -1,8 +1,9 @@
 // ere_line_record_test.cpp: ere_line_first_match (ere_block.h) gives what the walk's
 // ere_match_fwd gives from offset 0: whether there is a match, its start and length, and
 // its record, for the longest and the shortest match. Patterns that are sequences of byte
-// tests with groups (answered in one pass over the line) and a few of other shapes (handed
-// on), on chosen lines with near misses (a key byte without a match around it, runs that
+// tests with groups (answered in one pass over the line; keys of one byte and of several,
+// told where the caller saw them or not) and a few of other shapes (handed on), on chosen
+// lines with near misses (a key byte without a match around it, runs that
 // fail late, matches too long for the record's tables) and on random lines over a small
 // alphabet, with a fixed seed.
 #include <gtest/gtest.h>
@@ -97,6 +98,12 @@ const char *const sequence_patterns[] = {
     "(_)",
     "(b*)_{2}(a{0,3})",
     "([a_]+)_(a)",
+    "([a-z]+)_ab([0-9]*)",
+    "([A-Z]*)x_b(a+)",
+    "(a)_(b)",
+    "([ab]+)_([_b]+)",
+    "([a-z]{1,3})_([0-9]{1,2})",
+    "(a{1,2})_(b+)",
 };
 
 // Patterns of other shapes: the record comes from elsewhere, and must still be the walk's.
@@ -125,6 +132,8 @@ std::vector<std::string> chosen_lines() {
         "abababababababababab",
         "b__aa b__aaaa",
         "a_a_a_a_",
+        "aaab_123 ab_1",   // runs longer than the bounds of the tests around the key
+        "aaa_bbb",
     };
     lines.push_back(std::string(300, 'a') + "_");          // runs that fail late
     lines.push_back(std::string(300, 'a') + "_b");         // a long match before its key byte
