@@ -153,8 +153,10 @@ bool register_all() {
                                           {MULTI_PACKED_PORTABLE, "portable"},
                                           {MULTI_PACKED_SSSE3, "ssse3"},
                                           {MULTI_PACKED_AVX2, "avx2"},
+                                          {MULTI_PACKED_AVX512, "avx512"},
                                           {MULTI_AHO_CORASICK, "aho_corasick"},
-                                          {MULTI_AHO_AVX2, "aho_corasick_avx2"}};
+                                          {MULTI_AHO_AVX2, "aho_corasick_avx2"},
+                                          {MULTI_AHO_AVX512, "aho_corasick_avx512"}};
     const int sizes[] = {2, 8, 16, 20, 32, 48, 64, 80, 300};
     for (bool rare : {false, true}) {
         std::string words = rare ? "rare/" : "";

@@ -1,8 +1,11 @@
 // aho_corasick.cpp: the Aho-Corasick automaton of a set of literals, for sets too large
 // for the packed search, with a filter in front: a place whose first bytes hash to no
-// literal's is passed over (one place at a time, or eight with AVX2), one that passes
-// is decided by the trie walk from it; when the walks read far more than the places
-// they decide, the automaton takes the rest. A state is a node of the literals' trie (a
+// literal's is passed over (one place at a time, eight with AVX2, 64 with AVX-512), one
+// that passes
+// is decided by the trie walk from it (or, when every literal has four bytes or more, by
+// comparing it with the few literals whose first four bytes share its slot: independent
+// loads, where the walk chains two per byte); when the walks read far more than the
+// places they decide, the automaton takes the rest. A state is a node of the literals' trie (a
 // prefix of some literal); after each text byte the automaton is in the state of the
 // longest suffix of the text read that is such a prefix. The failure links are folded
 // into a full table over byte classes, so a step is one load. The automaton's search
@@ -10,7 +13,7 @@
 // prefix starts before the best start found so far, since only such a prefix can still
 // end in a literal that starts further left; which literal starts there is read off the
 // trie path from it.
-// Exported to the library: aho_build, aho_find_first (multi_literal.h).
+// Exported to the library: aho_build, aho_find_first, aho_literal_at (multi_literal.h).
 // Invariants: states are numbered from the root (0); each row holds stride cells (an
 // even number, so that rows leave bit 0 to AHO_TRIE_EDGE): n_classes transitions, then
 // the AHO_INFO and AHO_FIRST cells. The bytes of the literals have a class each, every
@@ -168,9 +171,41 @@ void make_filter(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
     }
 }
 
+// The slot of a place's (or a literal's) first bytes: the top bits of their hash with
+// 0x20 set on every byte, the same for a literal and for text that equals it, folded or
+// not.
+inline uint32_t slot_of(const AHO_AUTOMATON *aho, uint32_t word) {
+    return filter_hash((word | 0x20202020u) & aho->prefix_mask) >> (16 - 12);
+}
+static_assert(AHO_FILTER_BITS == 1 << 16 && AHO_SLOTS == 1 << 12, "slot_of's shifts");
+
+// Copies the literals into the slots: counted, then placed by ascending index.
+void fill_slots(AHO_AUTOMATON *aho, const FAST_LITERAL *literals, int n) {
+    aho->offset[0] = 0;
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(aho->bytes + aho->offset[i], literals[i].bytes,
+                    static_cast<size_t>(literals[i].len));
+        aho->offset[i + 1] = aho->offset[i] + literals[i].len;
+    }
+    auto slot = [&](int i) {
+        uint32_t word;
+        std::memcpy(&word, literals[i].bytes, sizeof word);
+        return slot_of(aho, word);
+    };
+    std::memset(aho->slot_begin, 0, sizeof(int32_t) * (AHO_SLOTS + 1));
+    for (int i = 0; i < n; ++i) ++aho->slot_begin[slot(i) + 1];
+    for (int k = 0; k < AHO_SLOTS; ++k) aho->slot_begin[k + 1] += aho->slot_begin[k];
+    for (int i = 0; i < n; ++i) {
+        // slot_begin[k] counts up to the end of slot k - 1's members while they are placed
+        aho->slot_members[aho->slot_begin[slot(i)]++] = i;
+    }
+    for (int k = AHO_SLOTS; k > 0; --k) aho->slot_begin[k] = aho->slot_begin[k - 1];
+    aho->slot_begin[0] = 0;
+}
+
 }   // namespace
 
-AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter,
+AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter, bool wide_filter,
                          bool *over_capacity) {
     *over_capacity = false;
     int *order = static_cast<int *>(ere_malloc(sizeof(int) * static_cast<size_t>(n)));
@@ -184,11 +219,27 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
         *over_capacity = true;
         return nullptr;
     }
+    int min_len = FAST_LITERAL_MAX;
+    size_t total = 0;   // bytes of the literals
+    for (int i = 0; i < n; ++i) {
+        min_len = std::min(min_len, literals[i].len);
+        total += static_cast<size_t>(literals[i].len);
+    }
+    bool slots = min_len >= AHO_MAX_FILTERED;
     AHO_AUTOMATON *aho = nullptr;
     auto lay_out = [&](FAST_LAYOUT &layout) {
         aho = layout.take<AHO_AUTOMATON>(1);
         int32_t *trans = layout.take<int32_t>(static_cast<size_t>(nodes * stride));
-        if (aho) aho->trans = trans;
+        int32_t *slot_begin = slots ? layout.take<int32_t>(AHO_SLOTS + 1) : nullptr;
+        int32_t *slot_members = slots ? layout.take<int32_t>(static_cast<size_t>(n)) : nullptr;
+        int32_t *offset = slots ? layout.take<int32_t>(static_cast<size_t>(n) + 1) : nullptr;
+        unsigned char *bytes = slots ? layout.take<unsigned char>(total) : nullptr;
+        if (!aho) return;
+        aho->trans = trans;
+        aho->slot_begin = slot_begin;
+        aho->slot_members = slot_members;
+        aho->offset = offset;
+        aho->bytes = bytes;
     };
     if (!fast_lay_out_block(lay_out)) return nullptr;
     int *scratch = static_cast<int *>(ere_malloc(sizeof(int) * 2 * static_cast<size_t>(nodes)));
@@ -201,9 +252,10 @@ AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter
     aho->stride = static_cast<int>(stride);
     aho->n_states = 0;
     aho->vector_filter = vector_filter;
-    aho->min_len = FAST_LITERAL_MAX;
-    for (int i = 0; i < n; ++i) aho->min_len = std::min(aho->min_len, literals[i].len);
+    aho->wide_filter = wide_filter;
+    aho->min_len = min_len;
     make_filter(aho, literals, n);
+    if (slots) fill_slots(aho, literals, n);
     build_trie(aho, literals, n);
     add_failures(aho, scratch, scratch + nodes);
     encode_transitions(aho);
@@ -233,6 +285,29 @@ int literal_starting_at(const AHO_AUTOMATON *aho, const unsigned char *text, siz
     }
     *read = k - p;
     return first;
+}
+
+// literal_starting_at by the slots (aho->slot_begin non-null): the literals of the slot
+// of the place's first bytes, compared in full. *read: the bytes compared.
+int slot_literal_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length, size_t p,
+                    bool folded, size_t *read) {
+    uint32_t word;   // p is at most length - min_len, so the four bytes lie in the text
+    std::memcpy(&word, text + p, sizeof word);
+    uint32_t slot = slot_of(aho, word);
+    *read = 0;
+    for (int m = aho->slot_begin[slot]; m < aho->slot_begin[slot + 1]; ++m) {
+        int i = aho->slot_members[m];
+        const unsigned char *lit = aho->bytes + aho->offset[i];
+        size_t n = static_cast<size_t>(aho->offset[i + 1] - aho->offset[i]), k = 0;
+        if (n > length - p) continue;
+        if (folded)
+            while (k < n && ere_lower(text[p + k]) == lit[k]) ++k;
+        else
+            while (k < n && text[p + k] == lit[k]) ++k;
+        *read += k + 1;
+        if (k == n) return i;
+    }
+    return -1;
 }
 
 // The automaton's scan from `from` (no literal starts before it): it stops where the
@@ -270,11 +345,13 @@ const unsigned char *scan_automaton(const AHO_AUTOMATON *aho, const unsigned cha
 
 // The first block of places p, p + 8, ... (up to last) in which a place's first bytes
 // hash to a bit of the filter: returns the block's first place, or a place past last
-// when there is none; *places gets a bit for each place of the block that passed.
+// when there is none; *places gets a bit for each place of the block that passed, and
+// *span the places the block covers (8; 64 for the AVX-512 loop's).
 // set: 0x20202020 when folded, else 0.
 size_t next_block(const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set,
-                  const unsigned char *text, size_t length, size_t p, size_t last,
-                  uint32_t *places) {
+                  const unsigned char *text, size_t length, size_t p, size_t last, uint64_t *places,
+                  size_t *span) {
+    *span = 8;
     for (; p <= last; p += 8) {
         uint32_t passed = 0;
         for (size_t j = 0; j < 8 && p + j <= last; ++j) {
@@ -302,7 +379,9 @@ size_t next_block(const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set
 __attribute__((target("avx2"))) size_t next_block_avx2(const AHO_AUTOMATON *aho,
                                                        const uint64_t *filter, uint32_t set,
                                                        const unsigned char *text, size_t length,
-                                                       size_t p, size_t last, uint32_t *places) {
+                                                       size_t p, size_t last, uint64_t *places,
+                                                       size_t *span) {
+    *span = 8;
     const __m256i windows = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6,   //
                                              4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
     const __m256i set_bits = _mm256_set1_epi32(static_cast<int>(set));
@@ -324,7 +403,49 @@ __attribute__((target("avx2"))) size_t next_block_avx2(const AHO_AUTOMATON *aho,
             return p;
         }
     }
-    return next_block(aho, filter, set, text, length, p, last, places);
+    return next_block(aho, filter, set, text, length, p, last, places, span);
+}
+
+// Bit j of bits moved to bit 4 * j.
+inline uint64_t every_fourth(uint64_t bits) {
+    bits = (bits | bits << 24) & 0x000000ff000000ffull;
+    bits = (bits | bits << 12) & 0x000f000f000f000full;
+    bits = (bits | bits << 6) & 0x0303030303030303ull;
+    return (bits | bits << 3) & 0x1111111111111111ull;
+}
+
+// The same 64 places a step, while 67 bytes from the block lie within the text: load k
+// (k = 0 to 3) holds the first four bytes of the places k, k + 4, ... as its 32-bit
+// words, whose filter bits are gathered 16 at once and dealt back to their places.
+__attribute__((target("avx2,avx512f,avx512bw"))) size_t next_block_avx512(
+    const AHO_AUTOMATON *aho, const uint64_t *filter, uint32_t set, const unsigned char *text,
+    size_t length, size_t p, size_t last, uint64_t *places, size_t *span) {
+    const __m512i set_bits = _mm512_set1_epi32(static_cast<int>(set));
+    const __m512i mask = _mm512_set1_epi32(static_cast<int>(aho->prefix_mask));
+    const __m512i multiplier = _mm512_set1_epi32(static_cast<int>(0x9e3779b1u));
+    const __m512i low5 = _mm512_set1_epi32(31), one = _mm512_set1_epi32(1);
+    // The masked forms of the shifts and the gather, on every lane: GCC warns about its
+    // own plain forms of them.
+    const __mmask16 all = 0xffff;
+    for (; p + 67 <= length && p + 63 <= last; p += 64) {
+        uint64_t passed = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m512i prefix =
+                _mm512_and_si512(_mm512_or_si512(_mm512_loadu_si512(text + p + k), set_bits), mask);
+            __m512i h = _mm512_maskz_srli_epi32(all, _mm512_mullo_epi32(prefix, multiplier), 16);
+            __m512i word = _mm512_mask_i32gather_epi32(
+                _mm512_setzero_si512(), all, _mm512_maskz_srli_epi32(all, h, 5), filter, 4);
+            __mmask16 bits = _mm512_test_epi32_mask(
+                _mm512_maskz_srlv_epi32(all, word, _mm512_and_si512(h, low5)), one);
+            passed |= every_fourth(bits) << k;
+        }
+        if (passed) {
+            *places = passed;
+            *span = 64;
+            return p;
+        }
+    }
+    return next_block_avx2(aho, filter, set, text, length, p, last, places, span);
 }
 #endif
 
@@ -342,20 +463,23 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
     uint32_t set = folded ? 0x20202020u : 0;
     size_t last = length - static_cast<size_t>(aho->min_len);
     size_t walked = 0;
-    for (size_t block = 0;; block += 8) {
-        uint32_t places = 0;
+    for (size_t block = 0, span = 0;; block += span) {
+        uint64_t places = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        if (aho->vector_filter)
-            block = next_block_avx2(aho, filter, set, text, length, block, last, &places);
+        if (aho->wide_filter)
+            block = next_block_avx512(aho, filter, set, text, length, block, last, &places, &span);
+        else if (aho->vector_filter)
+            block = next_block_avx2(aho, filter, set, text, length, block, last, &places, &span);
         else
 #endif
-            block = next_block(aho, filter, set, text, length, block, last, &places);
+            block = next_block(aho, filter, set, text, length, block, last, &places, &span);
         if (block > last) return nullptr;
         while (places) {
-            size_t p = block + static_cast<size_t>(__builtin_ctz(places));
+            size_t p = block + static_cast<size_t>(__builtin_ctzll(places));
             places &= places - 1;
             size_t read;
-            int first = literal_starting_at(aho, text, length, p, classes, &read);
+            int first = aho->slot_begin ? slot_literal_at(aho, text, length, p, folded, &read)
+                                        : literal_starting_at(aho, text, length, p, classes, &read);
             if (first >= 0) {
                 *which = first;
                 return text + p;
@@ -364,4 +488,13 @@ const unsigned char *aho_find_first(const AHO_AUTOMATON *aho, const unsigned cha
             if (walked > 2 * p + 1024) return scan_automaton(aho, text, length, p, classes, which);
         }
     }
+}
+
+int aho_literal_at(const AHO_AUTOMATON *aho, const unsigned char *text, size_t length,
+                   bool folded) {
+    if (length < static_cast<size_t>(aho->min_len)) return -1;
+    size_t read;
+    return aho->slot_begin
+               ? slot_literal_at(aho, text, length, 0, folded, &read)
+               : literal_starting_at(aho, text, length, 0, aho->byte_class[folded], &read);
 }

@@ -233,9 +233,12 @@ struct FAST_ENGINE {
     uint16_t block_column[2][256];
     // required literals (prefilter.cpp): every match contains one of them
     FAST_LITERAL *literals;
-    int n_literals;         // 0: nothing is required
-    bool literal_upper;     // a literal holds an upper case letter
-    bool literal_leads;     // one literal, with which every match begins (fast_dfa_plan_jumps)
+    int n_literals;       // 0: nothing is required
+    bool literal_upper;   // a literal holds an upper case letter
+    bool literal_leads;   // one literal, with which every match begins (fast_dfa_plan_jumps)
+    // Every occurrence of a literal is a match: the pattern is the alternation of the
+    // literals, each alternative a string that is its literal whole.
+    bool literals_whole;
     MULTI_SEARCHER multi;   // with two literals or more: the search for all of them at once
 };
 
@@ -351,7 +354,8 @@ int fast_literal_first(const FAST_ENGINE *fast, const unsigned char *text, int l
 // The fast engines (ERE_ENGINE, ere_internal.h), asked in this order by strategy.cpp:
 // prefilter.cpp: answers "no match" when the text holds no required literal where a
 // match would have to lie; declines otherwise, and for ERE_OP_ANY, whose scan looks for
-// the literals itself.
+// the literals itself, but when every occurrence of a literal is a match (literals_whole),
+// where the search for them answers ERE_OP_ANY.
 bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);
 // fast.cpp: the lazy DFA's scans answer every call but the shortest ERE_OP_LAST.
 bool dfa_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer);

@@ -1,14 +1,14 @@
 // packed_search.cpp: the packed search for small sets of literals. The literals are
-// dealt into eight buckets; for each of a literal's first n_masked bytes (1 to 3) two
+// dealt into eight buckets; for each of a literal's first n_masked bytes (1 to 4) two
 // 16-entry masks say, by the low and by the high nibble of a text byte, which buckets
-// hold a literal with a byte of that nibble there. A vector shuffle looks up 16 or 32
-// text bytes in a mask at once; the AND of the lookups for bytes p, p + 1, p + 2 leaves,
+// hold a literal with a byte of that nibble there. A vector shuffle looks up 16, 32 or
+// 64 text bytes in a mask at once; the AND of the lookups for bytes p to p + 3 leaves,
 // for each place p, the buckets whose literals may start there, and only those
 // literals are compared in full. The portable loop does the same place by place with
 // exact byte tables; it also takes the places left at the end of a text, where a
 // vector load would read past it.
-// Exported to the library: packed_build, packed_find_first, packed_engine_available
-// (multi_literal.h).
+// Exported to the library: packed_build, packed_find_first, packed_literal_at,
+// packed_engine_available (multi_literal.h).
 // Invariants: a vector loop loads text[p, p + width + n_masked - 1) only while that
 // lies within the text, so nothing past the text is read; the vector code is compiled
 // for its instruction set by function attributes and runs only where the CPU reports
@@ -110,15 +110,15 @@ const unsigned char *find_portable(const PACKED_SEARCH *packed, const unsigned c
 
 // The places p + j for the bits j of `places`, in order: the first that holds one of the
 // literals of its buckets (bucket bits in buckets[j], with fat buckets the second eight
-// in buckets[16 + j]), or null.
-template <bool FAT>
+// in buckets[SECOND + j]; SECOND 0 without), or null.
+template <int SECOND>
 const unsigned char *first_of_places(const PACKED_SEARCH *packed, const unsigned char *text,
-                                     size_t length, size_t p, uint32_t places,
+                                     size_t length, size_t p, uint64_t places,
                                      const unsigned char *buckets, bool folded, int *which) {
     while (places) {
-        int j = __builtin_ctz(places);
+        int j = __builtin_ctzll(places);
         places &= places - 1;
-        unsigned bits = buckets[j] | (FAT ? buckets[16 + j] << 8 : 0);
+        unsigned bits = buckets[j] | (SECOND ? buckets[SECOND + j] << 8 : 0);
         int i = literal_in_buckets(packed, text, length, p + j, bits, folded);
         if (i >= 0) {
             *which = i;
@@ -158,7 +158,7 @@ __attribute__((target("ssse3"))) const unsigned char *find_ssse3(const PACKED_SE
         alignas(16) unsigned char bucket_bytes[16];
         _mm_store_si128(reinterpret_cast<__m128i *>(bucket_bytes), buckets);
         const unsigned char *hit =
-            first_of_places<false>(packed, text, length, p, places, bucket_bytes, folded, which);
+            first_of_places<0>(packed, text, length, p, places, bucket_bytes, folded, which);
         if (hit) return hit;
     }
     return find_from<M>(packed, text, length, p, folded, which);
@@ -197,8 +197,63 @@ __attribute__((target("avx2"))) const unsigned char *find_avx2(const PACKED_SEAR
         if (!places) continue;
         alignas(32) unsigned char bucket_bytes[32];
         _mm256_store_si256(reinterpret_cast<__m256i *>(bucket_bytes), buckets);
-        const unsigned char *hit =
-            first_of_places<FAT>(packed, text, length, p, places, bucket_bytes, folded, which);
+        const unsigned char *hit = first_of_places < FAT ? 16
+                                                         : 0 > (packed, text, length, p, places,
+                                                                bucket_bytes, folded, which);
+        if (hit) return hit;
+    }
+    return find_from<M>(packed, text, length, p, folded, which);
+}
+
+// Every 8-byte word of a register: the masked forms of the broadcasts and shuffles that
+// take it compile to the plain instructions, which GCC's own forms of them warn about.
+constexpr __mmask8 ALL_WORDS = 0xff;
+
+// A 32-byte mask for the AVX-512 loop: its first 16 bytes in lanes 0 and 1, its second
+// 16 in lanes 2 and 3.
+__attribute__((target("avx2,avx512f,avx512bw"))) inline __m512i mask_lanes(
+    const unsigned char *mask) {
+    __m512i both = _mm512_maskz_broadcast_i64x4(
+        ALL_WORDS, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(mask)));
+    return _mm512_maskz_shuffle_i64x2(ALL_WORDS, both, both, 0x50);
+}
+
+// 64 places per step with eight buckets, or 32 with sixteen (FAT: the 32 text bytes in
+// both halves, the lower looked up in the first eight buckets' masks, the upper in the
+// second's).
+template <int M, bool FAT>
+__attribute__((target("avx2,avx512f,avx512bw"))) const unsigned char *find_avx512(
+    const PACKED_SEARCH *packed, const unsigned char *text, size_t length, bool folded,
+    int *which) {
+    __m512i low[M], high[M];
+    for (int k = 0; k < M; ++k) {
+        low[k] = mask_lanes(packed->low[folded][k]);
+        high[k] = mask_lanes(packed->high[folded][k]);
+    }
+    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    constexpr size_t step = FAT ? 32 : 64;
+    size_t p = 0;
+    for (; p + step + M - 1 <= length; p += step) {
+        __m512i buckets = _mm512_set1_epi8(-1);
+        for (int k = 0; k < M; ++k) {
+            __m512i bytes =
+                FAT ? _mm512_maskz_broadcast_i64x4(
+                          ALL_WORDS,
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + p + k)))
+                    : _mm512_loadu_si512(text + p + k);
+            __m512i by_low = _mm512_shuffle_epi8(low[k], _mm512_and_si512(bytes, nibble));
+            __m512i by_high =
+                _mm512_shuffle_epi8(high[k], _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble));
+            buckets = _mm512_ternarylogic_epi64(buckets, by_low, by_high, 0x80);   // a & b & c
+        }
+        uint64_t places = _mm512_test_epi8_mask(buckets, buckets);
+        if (FAT) places = (places | places >> 32) & 0xffffffffu;
+        if (!places) continue;
+        alignas(64) unsigned char bucket_bytes[64];
+        _mm512_store_si512(bucket_bytes, buckets);
+        const unsigned char *hit = first_of_places < FAT ? 32
+                                                         : 0 > (packed, text, length, p, places,
+                                                                bucket_bytes, folded, which);
         if (hit) return hit;
     }
     return find_from<M>(packed, text, length, p, folded, which);
@@ -208,15 +263,27 @@ __attribute__((target("avx2"))) const unsigned char *find_avx2(const PACKED_SEAR
 
 // The loop of engine for m masked bytes and fat buckets or not.
 PACKED_FIND finder(MULTI_ENGINE engine, int m, bool fat) {
+    static constexpr PACKED_FIND portable[] = {find_portable<1>, find_portable<2>, find_portable<3>,
+                                               find_portable<4>};
+#ifdef PACKED_X86
+    static constexpr PACKED_FIND ssse3[] = {find_ssse3<1>, find_ssse3<2>, find_ssse3<3>,
+                                            find_ssse3<4>};
+    // by fat
+    static constexpr PACKED_FIND avx2[2][PACKED_MAX_MASKED] = {
+        {find_avx2<1, false>, find_avx2<2, false>, find_avx2<3, false>, find_avx2<4, false>},
+        {find_avx2<1, true>, find_avx2<2, true>, find_avx2<3, true>, find_avx2<4, true>}};
+    static constexpr PACKED_FIND avx512[2][PACKED_MAX_MASKED] = {
+        {find_avx512<1, false>, find_avx512<2, false>, find_avx512<3, false>,
+         find_avx512<4, false>},
+        {find_avx512<1, true>, find_avx512<2, true>, find_avx512<3, true>, find_avx512<4, true>}};
+#endif
     switch (engine) {
 #ifdef PACKED_X86
-    case MULTI_PACKED_SSSE3: return m == 1 ? find_ssse3<1> : m == 2 ? find_ssse3<2> : find_ssse3<3>;
-    case MULTI_PACKED_AVX2:
-        if (fat)
-            return m == 1 ? find_avx2<1, true> : m == 2 ? find_avx2<2, true> : find_avx2<3, true>;
-        return m == 1 ? find_avx2<1, false> : m == 2 ? find_avx2<2, false> : find_avx2<3, false>;
+    case MULTI_PACKED_SSSE3: return ssse3[m - 1];
+    case MULTI_PACKED_AVX2: return avx2[fat][m - 1];
+    case MULTI_PACKED_AVX512: return avx512[fat][m - 1];
 #endif
-    default: return m == 1 ? find_portable<1> : m == 2 ? find_portable<2> : find_portable<3>;
+    default: return portable[m - 1];
     }
 }
 
@@ -282,6 +349,18 @@ bool cpu_has_avx2() {
     if ((low & 6) != 6) return false;
     return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
 }
+
+// AVX-512 F and BW, with the operating system keeping the mask registers and the upper
+// halves and upper sixteen of the vector registers too (XGETBV bits 5 to 7).
+bool cpu_has_avx512bw() {
+    if (!cpu_has_avx2()) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 0xe0) != 0xe0) return false;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX512F) != 0 &&
+           (b & bit_AVX512BW) != 0;
+}
 #endif
 
 }   // namespace
@@ -292,6 +371,7 @@ bool packed_engine_available(MULTI_ENGINE engine) {
 #ifdef PACKED_X86
     case MULTI_PACKED_SSSE3: return cpu_has_ssse3();
     case MULTI_PACKED_AVX2: return cpu_has_avx2();
+    case MULTI_PACKED_AVX512: return cpu_has_avx512bw();
 #endif
     default: return false;
     }
@@ -319,7 +399,8 @@ PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE en
         packed->min_len = std::min(packed->min_len, literals[i].len);
     }
     packed->n_masked = std::min(packed->min_len, PACKED_MAX_MASKED);
-    bool fat = engine == MULTI_PACKED_AVX2 && n >= PACKED_FAT_MIN_LITERALS;
+    bool fat = (engine == MULTI_PACKED_AVX2 || engine == MULTI_PACKED_AVX512) &&
+               n >= PACKED_FAT_MIN_LITERALS;
     packed->n_buckets = fat ? PACKED_MAX_BUCKETS : PACKED_BUCKETS;
     packed->find = finder(engine, packed->n_masked, fat);
     fill_buckets(packed, literals, n);
@@ -330,4 +411,12 @@ const unsigned char *packed_find_first(const PACKED_SEARCH *packed, const unsign
                                        size_t length, bool folded, int *which) {
     if (length < static_cast<size_t>(packed->min_len)) return nullptr;
     return packed->find(packed, text, length, folded, which);
+}
+
+int packed_literal_at(const PACKED_SEARCH *packed, const unsigned char *text, size_t length,
+                      bool folded) {
+    if (length < static_cast<size_t>(packed->min_len)) return -1;
+    unsigned buckets = 0xffffu;
+    for (int k = 0; k < packed->n_masked; ++k) buckets &= packed->table[folded][k][text[k]];
+    return buckets ? literal_in_buckets(packed, text, length, 0, buckets, folded) : -1;
 }

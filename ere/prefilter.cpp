@@ -2,7 +2,9 @@
 // contains at least one, and the tests that reject a text without any of them before an
 // automaton runs. One literal is looked for by its rarest bytes (or memmem); a set of
 // several, up to the hundreds of an alternation of words, in one pass by the
-// multi-literal searcher (multi_literal.h).
+// multi-literal searcher (multi_literal.h). When the pattern is the alternation of its
+// literals, every occurrence of one is a match, and the search answers whether a text
+// holds one.
 // Exported to the library: fast_find_literal, fast_literal_first, and, for the strategy
 // (strategy.cpp), the engine prefilter_answer and prefilter_block_candidate (fast.h).
 // Invariants: the literals are taken from the parse tree as compiled, so under
@@ -276,6 +278,15 @@ const unsigned char *find_first(const FAST_ENGINE *fast, const unsigned char *te
     return find_rare(literal, text, length, false);
 }
 
+// Whether one of the literals starts at text[0] and lies whole within text[0, length)
+// (compared as they are: the folded text callers pass matches the lower case literals).
+bool literal_at(const FAST_ENGINE *fast, const unsigned char *text, size_t length) {
+    if (fast->n_literals > 1) return multi_literal_at(&fast->multi, text, length, false) >= 0;
+    const FAST_LITERAL &literal = fast->literals[0];
+    return static_cast<size_t>(literal.len) <= length &&
+           std::memcmp(text, literal.bytes, static_cast<size_t>(literal.len)) == 0;
+}
+
 // Adds node, matched in sequence after what is in the current run, to the runs.
 void collect(RUNS &runs, const MATCH *node) {
     switch (node->kind) {
@@ -339,11 +350,53 @@ bool build_searcher(FAST_ENGINE *fast, int *error) {
     }
 }
 
+// Whether node stands for a string whose bytes continue literal from *at; *at moves past
+// them.
+bool string_continues(const MATCH *node, const FAST_LITERAL &literal, int *at) {
+    switch (node->kind) {
+    case MATCH_EMPTY: return true;
+    case MATCH_CHARACTER:
+        return *at < literal.len && literal.bytes[(*at)++] == static_cast<unsigned char>(node->ch);
+    case MATCH_STRING:
+        for (int i = 1; i <= node->str[0]; ++i)
+            if (*at >= literal.len || literal.bytes[(*at)++] != node->str[i]) return false;
+        return true;
+    case MATCH_CAT:
+        return string_continues(node->left, literal, at) &&
+               string_continues(node->right, literal, at);
+    case MATCH_SUB: return string_continues(node->child, literal, at);   // marks, consumes nothing
+    default: return false;
+    }
+}
+
+// Whether the alternatives of node, from left to right as collect reads them, are the
+// strings fast->literals[*next, ...) whole; *next moves past them.
+bool alternatives_are_literals(const MATCH *node, const FAST_ENGINE *fast, int *next) {
+    if (node->kind == MATCH_SUB && node->child->kind == MATCH_OR)
+        return alternatives_are_literals(node->child, fast, next);
+    if (node->kind == MATCH_OR)
+        return alternatives_are_literals(node->left, fast, next) &&
+               alternatives_are_literals(node->right, fast, next);
+    if (*next >= fast->n_literals) return false;
+    const FAST_LITERAL &literal = fast->literals[(*next)++];
+    int at = 0;
+    return string_continues(node, literal, &at) && at == literal.len;
+}
+
+// Whether every occurrence of one of the literals (as the searcher has them: a set too
+// large for it is cut) is a match of the tree.
+bool literals_are_whole(const FAST_ENGINE *fast, const MATCH *tree) {
+    int next = 0;
+    return fast->n_literals > 0 && alternatives_are_literals(tree, fast, &next) &&
+           next == fast->n_literals;
+}
+
 }   // namespace
 
 bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
     fast->n_literals = 0;
     fast->literal_upper = false;
+    fast->literals_whole = false;
     POOL pool{static_cast<FAST_LITERAL *>(ere_malloc(sizeof(FAST_LITERAL) * FAST_MAX_LITERALS)), 0};
     if (!pool.members) {
         *error = ERE_ERR_NOMEM;
@@ -367,15 +420,29 @@ bool fast_find_literal(FAST_ENGINE *fast, const MATCH *tree, int *error) {
         *error = ERE_ERR_NOMEM;
         return false;
     }
-    return n < 2 || build_searcher(fast, error);
+    if (n >= 2 && !build_searcher(fast, error)) return false;
+    fast->literals_whole = literals_are_whole(fast, tree);
+    return true;
 }
 
 bool prefilter_answer(ERE *ere, const ERE_CALL &call, ERE_ANSWER *answer) {
     const FAST_ENGINE *fast = ere->fast;
-    if (call.op == ERE_OP_ANY || fast->n_literals == 0) return false;
+    if (fast->n_literals == 0 || (call.op == ERE_OP_ANY && !fast->literals_whole)) return false;
     // Every match of every operation lies within [start, end).
-    const auto *text = reinterpret_cast<const unsigned char *>(call.text) + call.start;
-    if (find_first(fast, text, static_cast<size_t>(call.end - call.start), false)) return false;
+    const auto *text = reinterpret_cast<const unsigned char *>(call.text);
+    auto holds_literal = [&](int from) {
+        return find_first(fast, text + from, static_cast<size_t>(call.end - from), false) !=
+               nullptr;
+    };
+    if (call.op == ERE_OP_ANY) {
+        // Where the block search saw a literal start is looked at first.
+        answer->found =
+            (call.literal >= call.start && call.literal < call.end &&
+             literal_at(fast, text + call.literal, static_cast<size_t>(call.end - call.literal))) ||
+            holds_literal(call.start);
+        return true;
+    }
+    if (holds_literal(call.start)) return false;
     answer->found = false;
     return true;
 }

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(error == 0);
             if (engine == MULTI_AUTO || engine == MULTI_AHO_CORASICK)
                 FUZZ_CHECK((total_bytes + 1) * (256 + 2) > AHO_MAX_CELLS);
-            else if (engine == MULTI_AHO_AVX2)
+            else if (engine == MULTI_AHO_AVX2 || engine == MULTI_AHO_AVX512)
                 FUZZ_CHECK(!multi_engine_available(engine) ||
                            (total_bytes + 1) * (256 + 2) > AHO_MAX_CELLS);
             else

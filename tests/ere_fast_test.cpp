@@ -121,6 +121,72 @@ TEST(EreFast, LiteralsTooLargeForTheAutomatonAreCut) {
     ere_discard(ere);
 }
 
+struct WHOLE_CASE {
+    const char *pattern;
+    int flags;
+    bool whole;   // every occurrence of a required literal is a match
+};
+
+const WHOLE_CASE whole_cases[] = {
+    {"a|b", 0, true},
+    {"(foo|bar)", 0, true},
+    {"((ab|cd)|(ef))", 0, true},
+    {"(a()b|cd)|cd", 0, true},
+    {"Foo|BAR", ERE_NOCASE, true},
+    {"ab|cd|ef|gh|ij|kl|mn|op|qr|st|uv|wx|yz|AB|CD|EF|GH", 0, true},
+    {"x(foo|bar)y", 0, false},
+    {"((ab|cd)e|fgh)", 0, false},
+    {"(foo|bar)z", 0, false},
+    {"^(foo|bar)", 0, false},
+    {"foo|bar$", 0, false},
+    {"\\<foo|bar", 0, false},
+    {"foo|ba+r", 0, false},
+    {"foo|b[a]r", 0, false},
+    // An alternative longer than a literal holds: its literal is a prefix of it.
+    {"x|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 0, false},
+};
+
+// Whether a line matches, asked with and without the place of its first literal, is the
+// walk's answer, for patterns whose literals are their whole matches and for patterns
+// that only require them.
+TEST(EreFast, LiteralsThatAreTheWholeMatchesAnswerWhetherALineMatches) {
+    std::mt19937 random(2512);
+    // single bytes, and pieces of the patterns so that their literals occur often
+    const std::vector<std::string> pieces = {
+        "a",   "b",   "c",  "d",  "e",   "f",  "o",
+        "x",   "y",   "z",  "r",  "F",   "O",  "foo",
+        "bar", "BAR", "ab", "cd", "fgh", "GH", std::string(40, 'a')};
+    for (const WHOLE_CASE &row : whole_cases) {
+        SCOPED_TRACE(row.pattern);
+        int error = 0;
+        ERE *ere = ere_compile(row.pattern, row.flags, &error);
+        ASSERT_NE(ere, nullptr);
+        ASSERT_NE(ere->fast, nullptr);
+        EXPECT_EQ(ere->fast->literals_whole, row.whole);
+        for (int round = 0; round < 300; ++round) {
+            std::string text;
+            size_t length = random() % 60;
+            while (text.size() < length) text += pieces[random() % pieces.size()];
+            if (row.flags & ERE_NOCASE)
+                for (char &c : text)
+                    c = static_cast<char>(ere_lower(static_cast<unsigned char>(c)));
+            SCOPED_TRACE(text);
+            const int n = static_cast<int>(text.size());
+            int literal = fast_literal_first(
+                ere->fast, reinterpret_cast<const unsigned char *>(text.c_str()), n);
+            if (literal == FAST_SCAN_NONE) literal = -1;
+            int walk = 0;
+            {
+                ENGINE_SWITCH walk_only(ERE_TESTING_ENGINE_WALK);
+                walk = ere_line_matches(ere, 0, text.c_str(), 0, n);
+            }
+            EXPECT_EQ(ere_line_matches(ere, 0, text.c_str(), 0, n), walk);
+            EXPECT_EQ(ere_line_matches_at_literal(ere, 0, text.c_str(), n, literal), walk);
+        }
+        ere_discard(ere);
+    }
+}
+
 // Former bugs: looking for a later literal of a set only before the place of an earlier
 // one read past the text when that place was close to its end (found by fuzz_diff).
 TEST(EreFast, LiteralSearchStaysInTheText) {

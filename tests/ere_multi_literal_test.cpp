@@ -49,11 +49,18 @@ HIT model(const std::vector<std::string> &words, const std::string &text, bool f
 }
 
 const MULTI_ENGINE all_engines[] = {MULTI_PACKED_PORTABLE, MULTI_PACKED_SSSE3, MULTI_PACKED_AVX2,
-                                    MULTI_AHO_CORASICK,    MULTI_AHO_AVX2,     MULTI_AUTO};
+                                    MULTI_PACKED_AVX512,   MULTI_AHO_CORASICK, MULTI_AHO_AVX2,
+                                    MULTI_AHO_AVX512,      MULTI_AUTO};
 
 const char *engine_name(MULTI_ENGINE engine) {
-    static const char *const names[] = {"auto", "portable",     "ssse3",
-                                        "avx2", "aho-corasick", "aho-corasick avx2"};
+    static const char *const names[] = {"auto",
+                                        "portable",
+                                        "ssse3",
+                                        "avx2",
+                                        "avx-512",
+                                        "aho-corasick",
+                                        "aho-corasick avx2",
+                                        "aho-corasick avx-512"};
     return names[engine];
 }
 
@@ -183,6 +190,107 @@ TEST(EreMultiLiteral, EveryLiteralAtEveryOffset) {
     }
 }
 
+// Every offset through the first steps of the widest vector loops (64 places a step, 32
+// with fat buckets), with the text ending at the literal, just after it or far after it,
+// and in upper case for the folded search.
+TEST(EreMultiLiteral, LiteralsAcrossTheVectorSteps) {
+    std::mt19937 random(20261225);
+    for (int n : {2, 9, PACKED_FAT_MIN_LITERALS, 40}) {
+        SCOPED_TRACE(n);
+        std::vector<std::string> words = random_words(random, n, "abcdefgh");
+        SEARCHERS searchers(words);
+        for (size_t i = 0; i < words.size(); i += words.size() / 3 + 1)
+            for (size_t offset = 0; offset <= 150; ++offset)
+                for (size_t tail : {0, 3, 80}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "literal " << i << " at " << offset << " tail " << tail);
+                    std::string text = std::string(offset, '.') + words[i] + std::string(tail, '.');
+                    ASSERT_EQ(model(words, text, false).offset, static_cast<long>(offset));
+                    expect_model(searchers, text, false);
+                    for (char &c : text)
+                        c = static_cast<char>(ere_upper(static_cast<unsigned char>(c)));
+                    expect_model(searchers, text, true);
+                }
+    }
+}
+
+// Large sets whose literals all have four bytes or more, so that the automaton's filter
+// hashes whole four-byte heads: texts of the set's own letters with some of its literals
+// planted, in either case.
+TEST(EreMultiLiteral, LargeSetsOfLongLiteralsAgreeWithTheModel) {
+    std::mt19937 random(251224);
+    const std::string alphabet = "abcAB";
+    for (int round = 0; round < 300; ++round) {
+        int n = 50 + static_cast<int>(random() % 100);
+        std::vector<std::string> words;
+        for (int i = 0; i < n; ++i) {
+            std::string word = "x";
+            int len = 4 + static_cast<int>(random() % 6);
+            while (static_cast<int>(word.size()) < len) word += alphabet[random() % 3];
+            words.push_back(word);
+        }
+        SEARCHERS searchers(words);
+        std::string text;
+        size_t length = 20 + random() % 300;
+        while (text.size() < length) {
+            size_t pick = random() % (words.size() * 4);
+            if (pick < words.size()) {
+                text += words[pick];
+            } else {
+                char c = alphabet[random() % alphabet.size()];
+                text += c;
+            }
+        }
+        for (bool folded : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (folded ? " folded" : ""));
+            expect_model(searchers, text, folded);
+            std::string upper = text;
+            for (char &c : upper) c = static_cast<char>(ere_upper(static_cast<unsigned char>(c)));
+            expect_model(searchers, upper, folded);
+        }
+    }
+}
+
+// multi_literal_at at every place of random texts against the model: the smallest index
+// of a literal that lies there whole; sets of short literals and of literals of four
+// bytes or more, small and large, folded and not.
+TEST(EreMultiLiteral, LiteralAtEveryPlaceIsTheModels) {
+    std::mt19937 random(2025);
+    const std::string alphabet = "abAB\xff";
+    for (int round = 0; round < 200; ++round) {
+        int n = 1 + static_cast<int>(random() % (round % 2 == 0 ? 100 : 10));
+        std::vector<std::string> words = random_words(random, n, alphabet);
+        if (round % 4 < 2)
+            for (std::string &word : words) word = "aab" + word;   // four bytes or more
+        SEARCHERS searchers(words);
+        std::string text;
+        size_t length = random() % 100;
+        while (text.size() < length) {
+            size_t pick = random() % (words.size() * 3);
+            if (pick < words.size()) {
+                text += words[pick];
+            } else {
+                char c = alphabet[random() % alphabet.size()];
+                text += c;
+            }
+        }
+        std::vector<unsigned char> block(text.begin(), text.end());
+        for (bool folded : {false, true})
+            for (size_t p = 0; p < text.size(); ++p) {
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << " place " << p << (folded ? " folded" : ""));
+                HIT want = model(words, text.substr(p), folded);
+                int want_which = want.offset == 0 ? want.which : -1;
+                for (size_t e = 0; e < searchers.built.size(); ++e) {
+                    SCOPED_TRACE(engine_name(searchers.engines[e]));
+                    EXPECT_EQ(multi_literal_at(&searchers.built[e], block.data() + p,
+                                               block.size() - p, folded),
+                              want_which);
+                }
+            }
+    }
+}
+
 TEST(EreMultiLiteral, RandomSetsAndTextsAgreeWithTheModel) {
     std::mt19937 random(1224);
     const std::string alphabet = "abAB\x80\xff\n";
@@ -201,19 +309,22 @@ TEST(EreMultiLiteral, RandomSetsAndTextsAgreeWithTheModel) {
 
 TEST(EreMultiLiteral, AutoPicksByTheSize) {
     for (int n : {2, PACKED_AUTO_MAX_LITERALS, PACKED_AUTO_MAX_LITERALS + 1,
-                  PACKED_AVX2_AUTO_MAX_LITERALS, PACKED_AVX2_AUTO_MAX_LITERALS + 1, 300}) {
+                  PACKED_AVX2_AUTO_MAX_LITERALS, PACKED_AVX2_AUTO_MAX_LITERALS + 1,
+                  PACKED_AVX512_AUTO_MAX_LITERALS, PACKED_AVX512_AUTO_MAX_LITERALS + 1, 300}) {
         SCOPED_TRACE(n);
         std::vector<FAST_LITERAL> literals(static_cast<size_t>(n), FAST_LITERAL{{'a', 'b'}, 2});
         MULTI_SEARCHER searcher;
         int error = -1;
         ASSERT_TRUE(multi_build(&searcher, literals.data(), n, MULTI_AUTO, &error));
         bool packed =
+            (multi_engine_available(MULTI_PACKED_AVX512) && n <= PACKED_AVX512_AUTO_MAX_LITERALS) ||
             (multi_engine_available(MULTI_PACKED_AVX2) && n <= PACKED_AVX2_AUTO_MAX_LITERALS) ||
             (multi_engine_available(MULTI_PACKED_SSSE3) && n <= PACKED_AUTO_MAX_LITERALS);
         EXPECT_EQ(searcher.packed != nullptr, packed);
         EXPECT_EQ(searcher.aho != nullptr, searcher.packed == nullptr);
         if (searcher.aho) {
             EXPECT_EQ(searcher.aho->vector_filter, multi_engine_available(MULTI_AHO_AVX2));
+            EXPECT_EQ(searcher.aho->wide_filter, multi_engine_available(MULTI_AHO_AVX512));
         }
         multi_discard(&searcher);
     }
@@ -225,6 +336,11 @@ TEST(EreMultiLiteral, VectorEnginesAreThoseTheCpuHas) {
     __builtin_cpu_init();
     EXPECT_EQ(multi_engine_available(MULTI_PACKED_SSSE3), __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX2), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(multi_engine_available(MULTI_PACKED_AVX512), __builtin_cpu_supports("avx2") &&
+                                                               __builtin_cpu_supports("avx512f") &&
+                                                               __builtin_cpu_supports("avx512bw"));
+    EXPECT_EQ(multi_engine_available(MULTI_AHO_AVX512),
+              multi_engine_available(MULTI_PACKED_AVX512));
     EXPECT_EQ(multi_engine_available(MULTI_AHO_AVX2), __builtin_cpu_supports("avx2") != 0);
 }
 #endif

@@ -7,6 +7,8 @@
 // and ones cut by the end of the text or by the length of ere_match_bwd.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -215,6 +217,57 @@ TEST(EreWholeLiteral, StringSearchFindsTheFirstPlace) {
                 const unsigned char *got =
                     folded ? find_string_folded(want, n, bytes, bytes + text.size())
                            : find_string(want, n, bytes, bytes + text.size());
+                ASSERT_EQ(got, at == std::string::npos ? nullptr : bytes + at)
+                    << "folded " << folded;
+            }
+        }
+    }
+}
+
+// The string search, plain and folded, against the model on random texts of the string's
+// own bytes, with the string planted in lower or upper case, whole or with one byte
+// changed, at random places (across the vector steps and at the text's end), for strings
+// of one byte to the longest.
+TEST(EreWholeLiteral, StringSearchFindsPlantedStrings) {
+    auto lower = [](std::string text) {
+        for (char &c : text)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return text;
+    };
+    std::mt19937 random(20261225);
+    std::string longest;
+    for (int k = 0; k < ERE_WHOLE_LITERAL_MAX; ++k) longest += char('a' + k % 7);
+    for (std::string lit : {std::string("e"), std::string("ab"), std::string("struct"),
+                            std::string("targettransforminfo"), longest.substr(0, 100), longest}) {
+        SCOPED_TRACE(lit.substr(0, 20));
+        const std::string alphabet = lit.substr(0, 8) + ".X";
+        for (int round = 0; round < 300; ++round) {
+            size_t length = random() % 400;
+            std::string text;
+            while (text.size() < length) text += alphabet[random() % alphabet.size()];
+            int plants = static_cast<int>(random() % 4);
+            for (int k = 0; k < plants && lit.size() <= text.size(); ++k) {
+                std::string piece = lit;
+                int kind = static_cast<int>(random() % 3);
+                if (kind == 1) {
+                    for (char &c : piece)
+                        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                } else if (kind == 2) {
+                    size_t at = random() % piece.size();
+                    piece[at] = '#';
+                }
+                size_t at = random() % (text.size() - lit.size() + 1);
+                text.replace(at, piece.size(), piece);
+            }
+            SCOPED_TRACE(text);
+            std::vector<unsigned char> block(text.begin(), text.end());   // exactly its size
+            const unsigned char *bytes = block.data(), *end = bytes + block.size();
+            const auto *want = reinterpret_cast<const unsigned char *>(lit.data());
+            int n = int(lit.size());
+            for (bool folded : {false, true}) {
+                size_t at = (folded ? lower(text) : text).find(lit);
+                const unsigned char *got = folded ? find_string_folded(want, n, bytes, end)
+                                                  : find_string(want, n, bytes, end);
                 ASSERT_EQ(got, at == std::string::npos ? nullptr : bytes + at)
                     << "folded " << folded;
             }
