@@ -224,11 +224,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             std::abort();
         };
         const char *piece = nullptr;
-        if (ere->fast->n_literals == 0)
-            expect_walks_piece("block scan",
-                               ere_block_first_match(fast_handle, block.data(), block.size(),
-                                                     piece_size, folded, &piece),
-                               piece);
+        if (ere->fast->n_literals == 0) {
+            int scanned = ere_block_first_match(fast_handle, block.data(), block.size(), piece_size,
+                                                folded, &piece);
+            expect_walks_piece("block scan", scanned, piece);
+        }
         int by_key =
             sequence_block_first_match(ere, block.data(), block.size(), piece_size, folded, &piece);
         if (by_key != ERE_BLOCK_DECLINED) expect_walks_piece("key search", by_key, piece);
