@@ -16,6 +16,7 @@
 // their literals by ascending index, so the first that matches is the smallest there.
 // Tested by ere_multi_literal_test.cpp and fuzz_multi_literal.cpp.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "multi_literal.h"
@@ -365,7 +366,9 @@ bool cpu_has_avx512bw() {
 
 }   // namespace
 
-bool packed_engine_available(MULTI_ENGINE engine) {
+namespace {
+
+bool cpu_runs(MULTI_ENGINE engine) {
     switch (engine) {
     case MULTI_PACKED_PORTABLE: return true;
 #ifdef PACKED_X86
@@ -375,6 +378,24 @@ bool packed_engine_available(MULTI_ENGINE engine) {
 #endif
     default: return false;
     }
+}
+
+// Each engine's answer, asked of the CPU once and kept (the searches ask before every
+// block): 0 until then, 1 no, 2 yes. Threads that ask at once store the same answer. (A
+// static initialised by a call would need the C++ runtime's guard, which a C program
+// linking the library may not bring.)
+std::atomic<unsigned char> cpu_answers[MULTI_N_ENGINES];
+
+}   // namespace
+
+bool packed_engine_available(MULTI_ENGINE engine) {
+    if (engine >= MULTI_N_ENGINES) return false;
+    unsigned char answer = cpu_answers[engine].load(std::memory_order_relaxed);
+    if (answer == 0) {
+        answer = cpu_runs(engine) ? 2 : 1;
+        cpu_answers[engine].store(answer, std::memory_order_relaxed);
+    }
+    return answer == 2;
 }
 
 PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE engine) {

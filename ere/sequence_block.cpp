@@ -24,7 +24,6 @@
 // Invariants: the handle is only read; the block only read within [0, length).
 // Tested by ere_sequence_block_test.cpp (against the walk, piece by piece) and
 // ere_diff_test.cpp (random blocks).
-#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -59,21 +58,6 @@ struct KEY_SCAN {
     uint64_t keys;     // bit i: the key byte at base + i (and not ruled out)
 };
 
-#if defined(SEQUENCE_BLOCK_AVX2)
-// The CPU's answer, asked once and kept (-1 until then); threads that ask at once store
-// the same answer.
-std::atomic<int> avx2_answer{-1};
-
-bool avx2_here() {
-    int answer = avx2_answer.load(std::memory_order_relaxed);
-    if (answer < 0) {
-        answer = multi_engine_available(MULTI_PACKED_AVX2) ? 1 : 0;
-        avx2_answer.store(answer, std::memory_order_relaxed);
-    }
-    return answer != 0;
-}
-#endif
-
 KEY_SCAN key_scan(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text) {
 #if defined(__SSE2__)
     bool by_window = key.len == 1 && !key.folded;
@@ -81,7 +65,7 @@ KEY_SCAN key_scan(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text) {
     bool by_window = false;
 #endif
 #if defined(SEQUENCE_BLOCK_AVX2)
-    bool neighbours = by_window && key.by_neighbours && avx2_here();
+    bool neighbours = by_window && key.by_neighbours && multi_engine_available(MULTI_PACKED_AVX2);
 #else
     bool neighbours = false;
 #endif

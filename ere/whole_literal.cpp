@@ -13,7 +13,6 @@
 // Tested by ere_whole_literal_test.cpp and ere_diff_test.cpp.
 #include "whole_literal.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -172,20 +171,6 @@ __attribute__((target("avx2"))) const unsigned char *search_avx2(const unsigned 
     return search<FOLDED>(lit, n, p, to);
 }
 
-// The packed search's answer (packed_search.cpp asks the CPU), asked once and kept:
-// -1 until then. Threads that ask at once store the same answer. (A static initialised
-// by a call would need the C++ runtime's guard, which a C program linking the library
-// may not bring.)
-std::atomic<int> avx2_answer{-1};
-
-bool avx2_available() {
-    int answer = avx2_answer.load(std::memory_order_relaxed);
-    if (answer < 0) {
-        answer = multi_engine_available(MULTI_PACKED_AVX2) ? 1 : 0;
-        avx2_answer.store(answer, std::memory_order_relaxed);
-    }
-    return answer != 0;
-}
 #endif
 
 // The search this machine runs best.
@@ -193,7 +178,7 @@ template <bool FOLDED>
 const unsigned char *search_here(const unsigned char *lit, int n, const unsigned char *from,
                                  const unsigned char *to) {
 #ifdef WHOLE_LITERAL_AVX2
-    if (avx2_available()) return search_avx2<FOLDED>(lit, n, from, to);
+    if (multi_engine_available(MULTI_PACKED_AVX2)) return search_avx2<FOLDED>(lit, n, from, to);
 #endif
     return search<FOLDED>(lit, n, from, to);
 }
