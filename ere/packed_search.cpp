@@ -198,9 +198,9 @@ __attribute__((target("avx2"))) const unsigned char *find_avx2(const PACKED_SEAR
         if (!places) continue;
         alignas(32) unsigned char bucket_bytes[32];
         _mm256_store_si256(reinterpret_cast<__m256i *>(bucket_bytes), buckets);
-        const unsigned char *hit = first_of_places < FAT ? 16
-                                                         : 0 > (packed, text, length, p, places,
-                                                                bucket_bytes, folded, which);
+        constexpr int second = FAT ? 16 : 0;   // where the fat buckets' second eight are
+        const unsigned char *hit =
+            first_of_places<second>(packed, text, length, p, places, bucket_bytes, folded, which);
         if (hit) return hit;
     }
     return find_from<M>(packed, text, length, p, folded, which);
@@ -252,9 +252,9 @@ __attribute__((target("avx2,avx512f,avx512bw"))) const unsigned char *find_avx51
         if (!places) continue;
         alignas(64) unsigned char bucket_bytes[64];
         _mm512_store_si512(bucket_bytes, buckets);
-        const unsigned char *hit = first_of_places < FAT ? 32
-                                                         : 0 > (packed, text, length, p, places,
-                                                                bucket_bytes, folded, which);
+        constexpr int second = FAT ? 32 : 0;   // where the fat buckets' second eight are
+        const unsigned char *hit =
+            first_of_places<second>(packed, text, length, p, places, bucket_bytes, folded, which);
         if (hit) return hit;
     }
     return find_from<M>(packed, text, length, p, folded, which);
