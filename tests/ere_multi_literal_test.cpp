@@ -172,6 +172,23 @@ std::vector<std::string> random_words(std::mt19937 &random, int n, const std::st
     return words;
 }
 
+// A text of at least length bytes of the alphabet's letters with words planted among
+// them: each pick is one of the words with a chance of one in `spread`.
+std::string planted_text(std::mt19937 &random, const std::vector<std::string> &words,
+                         const std::string &alphabet, size_t length, size_t spread) {
+    std::string text;
+    while (text.size() < length) {
+        size_t pick = random() % (words.size() * spread);
+        if (pick < words.size()) {
+            text += words[pick];
+        } else {
+            char c = alphabet[random() % alphabet.size()];
+            text += c;
+        }
+    }
+    return text;
+}
+
 TEST(EreMultiLiteral, EveryLiteralAtEveryOffset) {
     std::mt19937 random(20261224);
     for (int n : {1, 2, 8, 9, 20, 64, 65, 300}) {
@@ -230,17 +247,8 @@ TEST(EreMultiLiteral, LargeSetsOfLongLiteralsAgreeWithTheModel) {
             words.push_back(word);
         }
         SEARCHERS searchers(words);
-        std::string text;
         size_t length = 20 + random() % 300;
-        while (text.size() < length) {
-            size_t pick = random() % (words.size() * 4);
-            if (pick < words.size()) {
-                text += words[pick];
-            } else {
-                char c = alphabet[random() % alphabet.size()];
-                text += c;
-            }
-        }
+        std::string text = planted_text(random, words, alphabet, length, 4);
         for (bool folded : {false, true}) {
             SCOPED_TRACE(testing::Message() << "round " << round << (folded ? " folded" : ""));
             expect_model(searchers, text, folded);
@@ -263,17 +271,8 @@ TEST(EreMultiLiteral, LiteralAtEveryPlaceIsTheModels) {
         if (round % 4 < 2)
             for (std::string &word : words) word = "aab" + word;   // four bytes or more
         SEARCHERS searchers(words);
-        std::string text;
         size_t length = random() % 100;
-        while (text.size() < length) {
-            size_t pick = random() % (words.size() * 3);
-            if (pick < words.size()) {
-                text += words[pick];
-            } else {
-                char c = alphabet[random() % alphabet.size()];
-                text += c;
-            }
-        }
+        std::string text = planted_text(random, words, alphabet, length, 3);
         std::vector<unsigned char> block(text.begin(), text.end());
         for (bool folded : {false, true})
             for (size_t p = 0; p < text.size(); ++p) {
