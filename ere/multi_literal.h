@@ -19,6 +19,7 @@
 #ifndef ERE_MULTI_LITERAL_H
 #define ERE_MULTI_LITERAL_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -154,7 +155,16 @@ const unsigned char *packed_find_first(const PACKED_SEARCH *packed, const unsign
                                        size_t length, bool folded, int *which);
 int packed_literal_at(const PACKED_SEARCH *packed, const unsigned char *text, size_t length,
                       bool folded);
-bool packed_engine_available(MULTI_ENGINE engine);
+// Whether the CPU runs a packed engine: asked of it once per engine (CPUID traps under a
+// hypervisor) and kept in packed_cpu_answers, 0 until then, 1 no, 2 yes; inline, as the
+// string searches ask before each search. Threads that ask at once store the same answer.
+extern std::atomic<unsigned char> packed_cpu_answers[MULTI_N_ENGINES];
+bool packed_engine_ask_cpu(MULTI_ENGINE engine);
+inline bool packed_engine_available(MULTI_ENGINE engine) {
+    if (engine >= MULTI_N_ENGINES) return false;
+    unsigned char answer = packed_cpu_answers[engine].load(std::memory_order_relaxed);
+    return answer != 0 ? answer == 2 : packed_engine_ask_cpu(engine);
+}
 // Null with *over_capacity false when the heap refuses. vector_filter: MULTI_AHO_AVX2 or
 // MULTI_AHO_AVX512, wide_filter: MULTI_AHO_AVX512, which the caller has found available.
 AHO_AUTOMATON *aho_build(const FAST_LITERAL *literals, int n, bool vector_filter, bool wide_filter,

@@ -7,8 +7,9 @@
 // literals are compared in full. The portable loop does the same place by place with
 // exact byte tables; it also takes the places left at the end of a text, where a
 // vector load would read past it.
-// Exported to the library: packed_build, packed_find_first, packed_literal_at,
-// packed_engine_available (multi_literal.h).
+// Exported to the library: packed_build, packed_find_first, packed_literal_at, and
+// packed_cpu_answers with packed_engine_ask_cpu, behind packed_engine_available
+// (multi_literal.h).
 // Invariants: a vector loop loads text[p, p + width + n_masked - 1) only while that
 // lies within the text, so nothing past the text is read; the vector code is compiled
 // for its instruction set by function attributes and runs only where the CPU reports
@@ -380,22 +381,16 @@ bool cpu_runs(MULTI_ENGINE engine) {
     }
 }
 
-// Each engine's answer, asked of the CPU once and kept (the searches ask before every
-// block): 0 until then, 1 no, 2 yes. Threads that ask at once store the same answer. (A
-// static initialised by a call would need the C++ runtime's guard, which a C program
-// linking the library may not bring.)
-std::atomic<unsigned char> cpu_answers[MULTI_N_ENGINES];
-
 }   // namespace
 
-bool packed_engine_available(MULTI_ENGINE engine) {
-    if (engine >= MULTI_N_ENGINES) return false;
-    unsigned char answer = cpu_answers[engine].load(std::memory_order_relaxed);
-    if (answer == 0) {
-        answer = cpu_runs(engine) ? 2 : 1;
-        cpu_answers[engine].store(answer, std::memory_order_relaxed);
-    }
-    return answer == 2;
+// (Not a static initialised by a call: that needs the C++ runtime's guard, which a C
+// program linking the library may not bring.)
+std::atomic<unsigned char> packed_cpu_answers[MULTI_N_ENGINES];
+
+bool packed_engine_ask_cpu(MULTI_ENGINE engine) {
+    bool runs = cpu_runs(engine);
+    packed_cpu_answers[engine].store(runs ? 2 : 1, std::memory_order_relaxed);
+    return runs;
 }
 
 PACKED_SEARCH *packed_build(const FAST_LITERAL *literals, int n, MULTI_ENGINE engine) {

@@ -65,7 +65,7 @@ KEY_SCAN key_scan(const SEQUENCE_KEY &key, const SEQUENCE_TEXT &text) {
     bool by_window = false;
 #endif
 #if defined(SEQUENCE_BLOCK_AVX2)
-    bool neighbours = by_window && key.by_neighbours && multi_engine_available(MULTI_PACKED_AVX2);
+    bool neighbours = by_window && key.by_neighbours && packed_engine_available(MULTI_PACKED_AVX2);
 #else
     bool neighbours = false;
 #endif

@@ -178,7 +178,7 @@ template <bool FOLDED>
 const unsigned char *search_here(const unsigned char *lit, int n, const unsigned char *from,
                                  const unsigned char *to) {
 #ifdef WHOLE_LITERAL_AVX2
-    if (multi_engine_available(MULTI_PACKED_AVX2)) return search_avx2<FOLDED>(lit, n, from, to);
+    if (packed_engine_available(MULTI_PACKED_AVX2)) return search_avx2<FOLDED>(lit, n, from, to);
 #endif
     return search<FOLDED>(lit, n, from, to);
 }
